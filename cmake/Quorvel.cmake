@@ -1,0 +1,17 @@
+# One static library per source folder, made of every .cpp in it, so that adding a
+# file never means editing a build file.
+function(quorvel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_INCLUDES;DEFINES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} SYSTEM ${scope} ${ARG_SYSTEM_INCLUDES})
+  target_compile_definitions(${name} ${scope} ${ARG_DEFINES})
+  target_link_libraries(${name} ${scope} ${ARG_DEPS})
+endfunction()
