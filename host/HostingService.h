@@ -1,0 +1,44 @@
+#pragma once
+// The hosting service: the FTP server over the upload folder, with one login.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "util/Frontend.h"
+#include "util/Workspace.h"
+
+namespace quorvel {
+
+class HostingService {
+public:
+    // `logLine` takes server-log lines made on connection threads; it must not wait for the
+    // window's thread (the window's server log model is thread-safe).
+    explicit HostingService(std::function<void(std::string)> logLine);
+    ~HostingService();  // stops the service
+    HostingService(const HostingService&) = delete;
+    HostingService& operator=(const HostingService&) = delete;
+
+    // The login copy and the upload folder copy, each replaced as a whole.
+    void setLogin(std::string login, std::string password);
+    void setUploadFolder(std::string folder);
+
+    // Starts listening on every IPv4 and IPv6 address (a running service keeps its socket and
+    // only takes the new data port). Throws Error with the bind failure's text.
+    void start(std::uint16_t port, std::uint16_t dataPort);
+    // Stops listening, closes every connection and returns when all have ended.
+    void stop();
+    bool active() const;
+    std::uint16_t listeningPort() const;  // the real port, also after asking for port 0
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+void StartServer(Workspace& ws, Frontend& ui, HostingService& service);  // "Start Server" (Button12Click)
+void StopServer(Workspace& ws, HostingService& service);                 // "Stop Server" (Button13Click)
+void ClearServerLog(Workspace& ws);                                      // "Clear Log" (Button19Click)
+void ServerPortChanged(Workspace& ws);                                   // Edit8Change
+
+}  // namespace quorvel

@@ -1,0 +1,32 @@
+#pragma once
+// File times and date-time values. Every conversion passes through the MS-DOS date and time
+// words, so values have 2-second resolution, the years 1980 to 2107, and no time-zone shift.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace quorvel {
+
+using FileTime = std::uint64_t;  // 100-ns intervals since 1601-01-01 UTC
+using DateTime = double;         // days since 1899-12-30; the fraction is the time of day
+
+struct CivilTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// Throws the operating-system error (EINVAL) for a time outside 1980..2107.
+DateTime FileTimeToDateTime(FileTime time);
+// The zero file time for a year outside 1980..2107; never fails.
+FileTime DateTimeToFileTime(DateTime value);
+// Last-write time of an existing regular file; throws the operating-system error otherwise.
+DateTime GetFileModifiedDate(const std::string& path);
+
+// Plain calendar arithmetic (UTC, proleptic Gregorian), no MS-DOS rounding.
+DateTime EncodeDateTime(const CivilTime& t);
+CivilTime DecodeDateTime(DateTime value);  // rounded to the millisecond
+FileTime FileTimeFromUnix(const std::timespec& t);
+std::timespec UnixFromFileTime(FileTime t);
+// Local time of day in the long time format, e.g. "14:03:27" (server log lines).
+std::string LongTimeNow();
+
+}  // namespace quorvel
