@@ -24,6 +24,7 @@ struct DirEntry {
     std::uint32_t attributes = 0;
     std::uint64_t size = 0;
     FileTime creationTime = 0, lastAccessTime = 0, lastWriteTime = 0;
+    bool symbolicLink = false;  // the name is a symbolic link; the other fields describe its target
     bool isDirectory() const { return attributes & Attr::Directory; }
 };
 

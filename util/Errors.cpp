@@ -5,9 +5,20 @@
 
 namespace quorvel {
 
+namespace {
+// strerror_r comes in two flavours; both are handled so the text never comes from a shared buffer.
+[[maybe_unused]] const char* Pick(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
+[[maybe_unused]] const char* Pick(const char* result, const char*) { return result; }
+}  // namespace
+
+std::string SystemErrorText(int code) {
+    char buffer[256] = {};
+    return Pick(strerror_r(code, buffer, sizeof buffer), buffer);
+}
+
 std::string OSErrorMessage(int code) {
     if (code == 0) return "A call to an OS function failed";
-    return "System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code);
+    return "System Error.  Code: " + std::to_string(code) + ".\n" + SystemErrorText(code);
 }
 
 void RaiseOSError(int code) { throw Error(OSErrorMessage(code)); }
@@ -15,7 +26,7 @@ void RaiseOSError(int code) { throw Error(OSErrorMessage(code)); }
 void RaiseLastOSError() { RaiseOSError(errno); }
 
 std::string FileOpenErrorMessage(const std::string& path, int code) {
-    return "Cannot open file \"" + path + "\". " + std::strerror(code);
+    return "Cannot open file \"" + path + "\". " + SystemErrorText(code);
 }
 
 }  // namespace quorvel

@@ -10,6 +10,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The operating system's text for an error number (thread-safe).
+std::string SystemErrorText(int code);
+
 // "System Error.  Code: %d." + line break + the system's text for the code;
 // "A call to an OS function failed" when there is no code.
 std::string OSErrorMessage(int code);

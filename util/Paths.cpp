@@ -1,17 +1,49 @@
-// Placeholder so that everything links while this is being built; replaced by the real code.
 #include "util/Paths.h"
-#include "util/Errors.h"
+
+#include <sys/stat.h>
 
 namespace quorvel {
 
-namespace {
-[[noreturn]] void NotBuilt() { throw Error("not built yet"); }
-}  // namespace
+std::string StripTrailingSeparators(std::string text) {
+    while (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+    return text;
+}
 
-std::string StripTrailingSeparators(std::string) { NotBuilt(); }
-std::string NormalizeSeparators(std::string) { NotBuilt(); }
-std::int64_t FileSizeOf(const std::string&) { NotBuilt(); }
-std::string JoinPath(std::string_view, std::string_view) { NotBuilt(); }
-bool FileExists(const std::string&) { NotBuilt(); }
-bool DirectoryExists(const std::string&) { NotBuilt(); }
+std::string NormalizeSeparators(std::string text) {
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    // One pass that does not look again at what it wrote: a run of n backslashes keeps n/2 rounded up.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ++i;
+    }
+    return out;
+}
+
+std::int64_t FileSizeOf(const std::string& path) {
+    // Readers never lock each other out here, so a file being read still reports its size.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != kPathSeparator) path.push_back(kPathSeparator);
+    path.append(name);
+    return path;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace quorvel
