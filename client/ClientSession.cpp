@@ -1,15 +1,23 @@
-// Placeholder so that everything links while this is being built; replaced by the real code.
 #include "client/ClientSession.h"
-#include "util/Errors.h"
+
+#include "ftp/FtpClient.h"
 
 namespace quorvel {
 
-namespace {
-[[noreturn]] void NotBuilt() { throw Error("not built yet"); }
-}  // namespace
-
-class FtpClient {};
 ClientSession::ClientSession() : ftp_(std::make_unique<FtpClient>()) {}
-ClientSession::~ClientSession() = default;
+
+ClientSession::~ClientSession() {
+    // As the window goes: a running transfer is aborted, then the connection is closed.
+    try {
+        if (transfer_.TransferInProgress) ftp_->Abort();
+    } catch (...) {
+    }
+    try {
+        if (ftp_->Connected()) ftp_->Disconnect();
+    } catch (...) {
+    }
+}
+
 FtpClient& ClientSession::ftp() { return *ftp_; }
+
 }  // namespace quorvel

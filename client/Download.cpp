@@ -1,13 +1,93 @@
-// Placeholder so that everything links while this is being built; replaced by the real code.
 #include "client/Download.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "client/Mismatch.h"
+#include "client/TransferLog.h"
+#include "ftp/FtpClient.h"
+#include "inventory/ListFiles.h"
 #include "util/Errors.h"
+#include "util/Paths.h"
 
 namespace quorvel {
 
 namespace {
-[[noreturn]] void NotBuilt() { throw Error("not built yet"); }
+
+// A name that would place the file anywhere but directly in the download folder.
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\:\0\r\n", 6)) == std::string_view::npos;
+}
+
+// A new, empty, hidden file in `folder` to receive a download until it is complete.
+std::string CreateIncomingFile(const std::string& folder) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = JoinPath(folder, ".incoming-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(counter++) + ".part");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) throw Error(FileOpenErrorMessage(path, errno));
+    }
+    throw Error("Cannot create a file in " + folder);
+}
+
+// Fetches `name` under a temporary name and moves it over the destination only when it is
+// complete, so a failed download keeps the copy that was there before.
+void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& folder) {
+    const std::string destination = JoinPath(folder, name);
+    const std::string incoming = CreateIncomingFile(folder);
+    try {
+        ftp.Get(name, incoming);
+        if (std::rename(incoming.c_str(), destination.c_str()) != 0) RaiseLastOSError();
+    } catch (...) {
+        ::unlink(incoming.c_str());
+        throw;
+    }
+}
+
 }  // namespace
 
-void DownloadFile(Workspace&, Frontend&, ClientSession&, const std::string&) { NotBuilt(); }
-void RetrieveServerList(Workspace&, Frontend&, ClientSession&) { NotBuilt(); }
+void DownloadFile(Workspace& ws, Frontend& ui, ClientSession& session, const std::string& name) {
+    if (ws.Edit10.empty()) {
+        ui.showMessage(Notice::Guard, " No Download folder picked :)");
+        return;
+    }
+    FtpClient& ftp = session.ftp();
+    TransferState& state = session.transfer();
+    state.CurrentDownloadName = name;
+    // No connection, or image type refused: not caught here, the calling operation ends.
+    ui.runBlocking([&] {
+        ftp.TransferType(FtpTransferType::Binary);
+        state.ExpectedSize = ftp.Size(name);
+    });
+
+    const std::string& folder = ws.settings.downloadFolder;
+    bool fetched = false;
+    if (IsPlainFileName(name) && !folder.empty()) {
+        TransferLogBinding log(session, ws.Memo3);
+        try {
+            ui.runBlocking([&] { FetchReplacing(ftp, name, folder); });
+            fetched = true;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!fetched) ws.Memo3.append("Something is wrong !");
+}
+
+void RetrieveServerList(Workspace& ws, Frontend& ui, ClientSession& session) {
+    DownloadFile(ws, ui, session, kServerListFile);
+    PutListToStringGrid(ws, ui, [&] { ShowDiff(ws, ui); });
+}
+
 }  // namespace quorvel

@@ -1,0 +1,104 @@
+#pragma once
+// The FTP client engine: blocking calls over one control connection, IPv4, active data
+// connections first. It knows nothing of addons; the client page drives it.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ftp/client/ControlChannel.h"
+
+namespace quorvel {
+
+enum class FtpTransferType { Ascii, Binary };
+
+struct FtpClientLimits {
+    std::chrono::milliseconds replyTimeout{60'000};        // every reply on the control connection
+    std::chrono::milliseconds dataConnectTimeout{10'000};  // the host's active data connection
+    std::chrono::milliseconds quitReplyWait{10};           // the reply to QUIT, if any
+    std::size_t blockBytes = 256 * 1024;                   // bytes between two work events
+    std::size_t maxListingBytes = 16 * 1024 * 1024;        // a directory listing kept in memory
+};
+
+// Progress of a data transfer. begin(maximum) once the data connection is open (the maximum
+// is 0: the data layer does not know the size), work(count so far) after each block, end()
+// once the host has closed the data connection, before the final reply. begin and end also
+// fire when reading fails part-way.
+struct FtpWorkEvents {
+    std::function<void(std::int64_t maximum)> begin;
+    std::function<void(std::int64_t count)> work;
+    std::function<void()> end;
+};
+
+class FtpClient {
+public:
+    FtpClient() = default;
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Used by the next Connect and Login.
+    std::string Host;
+    int Port = 21;
+    std::string Username;
+    std::string Password;
+
+    FtpClientLimits limits;
+    void setWorkEvents(FtpWorkEvents events) { events_ = std::move(events); }
+
+    // Opens the control connection, accepts the greeting only as 220 (after any 1xx), then
+    // sends SYST and FEAT. Fails on an open connection (closing it without QUIT), an empty
+    // host, a port outside 1..65535, an unreachable host or another greeting. Every failure
+    // closes the connection; QUIT goes first only once the greeting was accepted.
+    void Connect();
+    bool Connected() const { return control_.open(); }
+    // USER, and PASS after 331; success is 230 or 232 to USER, or 230 to PASS. Then FEAT and
+    // the current transfer type. Fails with the host's text.
+    void Login();
+    // LIST without argument in ASCII type; the listing's lines.
+    std::vector<std::string> List();
+    // The size the host announces for `name`; -1 when it gives none.
+    std::int64_t Size(const std::string& name);
+    // Fetches `name` whole into `localPath`, created anew (an existing file is truncated).
+    void Get(const std::string& name, const std::string& localPath);
+    // Sends TYPE when the type changes while connected.
+    void TransferType(FtpTransferType type);
+    FtpTransferType transferType() const { return type_; }
+    // ABOR. Without a transfer running, waits for one reply of any code. Called from another
+    // thread while a transfer runs, it breaks that transfer off, which then fails.
+    void Abort();
+    // QUIT when connected, a reply read within a moment, then the connection is closed.
+    void Disconnect();
+
+    // True once an active data connection failed on this connection and passive mode took over.
+    bool passive() const { return passive_; }
+
+private:
+    class Sink;
+    class FileSink;
+    class TextSink;
+
+    ftpclient::Reply command(const std::string& line);
+    void requireConnected() const;
+    void transfer(const std::string& command, Sink& sink);
+    bool tryActive(const std::string& command, Sink& sink);
+    void runPassive(const std::string& command, Sink& sink);
+    ftpclient::Socket openPassive();
+    void receive(ftpclient::Socket data, Sink& sink);
+    void finishAborted();
+    void drainAfterAbor();
+
+    ftpclient::ControlChannel control_;
+    FtpWorkEvents events_;
+    FtpTransferType type_ = FtpTransferType::Ascii;
+    bool passive_ = false;
+    std::atomic<bool> transferring_{false};
+    std::atomic<bool> abortRequested_{false};
+    std::mutex dataMutex_;  // guards dataFd_, which Abort may reach from another thread
+    int dataFd_ = -1;
+};
+
+}  // namespace quorvel

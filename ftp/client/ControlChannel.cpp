@@ -1,0 +1,70 @@
+#include "ftp/client/ControlChannel.h"
+
+namespace quorvel::ftpclient {
+
+void ControlChannel::close() {
+    socket_.close();
+    buffer_.clear();
+}
+
+void ControlChannel::send(std::string_view line) {
+    if (!open()) throw Error("Not connected.");
+    if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        throw Error("A command may not hold line breaks.");
+    std::string out(line);
+    out += "\r\n";
+    try {
+        SendAll(socket_, out);
+    } catch (const Error&) {
+        close();
+        throw;
+    }
+}
+
+bool ControlChannel::readLine(std::string& line, Clock::time_point deadline) {
+    for (;;) {
+        auto end = buffer_.find('\n');
+        if (end != std::string::npos) {
+            line.assign(buffer_, 0, end);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            buffer_.erase(0, end + 1);
+            return true;
+        }
+        if (buffer_.size() > kMaxLineBytes) {
+            close();
+            throw Error("The host sent an over-long reply line.");
+        }
+        if (WaitReadable(socket_, nullptr, deadline) == Ready::Timeout) return false;
+        char chunk[4096];
+        std::size_t n;
+        try {
+            n = ReadSome(socket_, chunk, sizeof chunk);
+        } catch (const Error&) {
+            close();
+            throw;
+        }
+        if (n == 0) {
+            close();
+            throw Error("The host closed the connection.");
+        }
+        buffer_.append(chunk, n);
+    }
+}
+
+Reply ControlChannel::read(Milliseconds timeout) {
+    if (!open()) throw Error("Not connected.");
+    auto deadline = Clock::now() + timeout;
+    ReplyAssembler assembler;
+    std::string line;
+    for (;;) {
+        if (!readLine(line, deadline)) throw Error("Read timed out.");
+        try {
+            if (assembler.add(std::move(line))) return assembler.take();
+        } catch (const Error&) {
+            close();  // out of step with the host: nothing later can be trusted
+            throw;
+        }
+    }
+}
+
+}  // namespace quorvel::ftpclient
