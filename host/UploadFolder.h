@@ -1,5 +1,7 @@
 #pragma once
 // Choosing the addons to host and packing them, one ZIP archive each, into the upload folder.
+#include <string>
+
 #include "util/Frontend.h"
 #include "util/Workspace.h"
 
@@ -8,6 +10,12 @@ namespace quorvel {
 void SyncList(Workspace& ws, Frontend& ui);     // "Sync List" (Button9Click)
 void PackAndCopy(Workspace& ws, Frontend& ui);  // "Pack And Copy" (Button11Click)
 void ShowFiles(Workspace& ws);                  // "ShowFiles" (Button10Click): empties the upload folder
+// The text that finds an entry's file below the game folder: what follows the first "=", or
+// else the text from its second character on (a relative addon path without its backslash).
+std::string EntryValue(const std::string& entryText);
+// Name, as on disk, of the file the entry value names below the game folder; throws the
+// file-open error when there is none.
+std::string FindAddonFileName(const std::string& gameFolder, const std::string& entryValue);
 // Fills ws.ListBox1 with every name in the upload folder (start-up, end of packing).
 void RefreshUploadListing(Workspace& ws);
 

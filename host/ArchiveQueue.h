@@ -1,0 +1,54 @@
+#pragma once
+// Archives written on worker threads, several at once, and put in place one by one in the order
+// they were asked for, so that whoever waits sees them complete in that order.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <future>
+#include <memory>
+#include <semaphore>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/ZipWriter.h"
+
+namespace quorvel {
+
+class ArchiveQueue {
+public:
+    // `parallel`: archives written at the same time; `percent`: progress of the latest one.
+    ArchiveQueue(std::size_t parallel, std::atomic<int>* percent);
+    // Stops unfinished archives and waits for them; none of them appears under its name.
+    ~ArchiveQueue();
+    ArchiveQueue(const ArchiveQueue&) = delete;
+    ArchiveQueue& operator=(const ArchiveQueue&) = delete;
+
+    // Starts writing `path` from `inputs` under a temporary name beside it. A path asked for
+    // again in the same queue is not written twice: the first archive already holds its files.
+    void add(const std::string& path, std::vector<ZipInput> inputs);
+    std::size_t pending() const { return jobs_.size(); }
+    // Waits for the oldest archive and renames it into place; throws its failure.
+    void finishOldest();
+
+    // How many archives are worth writing at once on this machine.
+    static std::size_t DefaultParallel();
+    // Archives asked for ahead of the oldest unfinished one.
+    std::size_t lookahead() const { return 4 * parallel_; }
+
+private:
+    struct Job {
+        std::string path, temporary;  // temporary empty: nothing to write
+        std::future<void> done;
+    };
+
+    std::size_t parallel_;
+    std::atomic<int>* percent_;
+    std::atomic<bool> cancel_{false};
+    std::counting_semaphore<64> slots_;
+    std::deque<Job> jobs_;
+    std::set<std::string> asked_;
+    unsigned serial_ = 0;
+};
+
+}  // namespace quorvel
