@@ -27,6 +27,11 @@ using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 }  // namespace
 
 std::string FileMD5Hex(const std::string& path) {
+    const std::atomic<bool> never{false};
+    return FileMD5Hex(path, never);
+}
+
+std::string FileMD5Hex(const std::string& path, const std::atomic<bool>& cancel) {
     // O_NONBLOCK keeps a pipe or device of an addon's name from hanging the open; such entries are
     // refused below, as they have no content of their own to hash.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -42,6 +47,7 @@ std::string FileMD5Hex(const std::string& path) {
 
     std::vector<unsigned char> buffer(kReadBuffer);
     for (;;) {
+        if (cancel.load(std::memory_order_relaxed)) throw Error("cancelled");
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n == 0) break;
         if (n < 0) {
