@@ -1,0 +1,216 @@
+#include "client/Extract.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "util/Errors.h"
+#include "util/Paths.h"
+
+namespace quorvel {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsDrive(std::string_view part) {
+    return part.size() >= 2 && std::isalpha(static_cast<unsigned char>(part[0])) && part[1] == ':';
+}
+
+std::string Canonical(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool Inside(const std::string& canonical, const std::string& root) {
+    if (canonical.empty() || root.empty()) return false;
+    if (canonical == root) return true;
+    const std::string prefix = root == "/" ? root : root + "/";
+    return canonical.compare(0, prefix.size(), prefix) == 0;
+}
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            RaiseLastOSError();
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+std::string ParentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// A failed entry leaves nothing at its destination (a folder there is not the entry's to remove).
+void RemoveFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedName) {
+    if (storedName.empty() || IsSeparator(storedName.front())) return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= storedName.size()) {
+        std::size_t end = start;
+        while (end < storedName.size() && !IsSeparator(storedName[end])) ++end;
+        const std::string_view part = storedName.substr(start, end - start);
+        if (part == "..") return std::nullopt;
+        if (parts.empty() && IsDrive(part)) return std::nullopt;
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+bool ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
+                  const std::string& destination, std::atomic<int>* percent) {
+    std::string temporary = ParentOf(destination) + "/.extract-XXXXXX";
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        RemoveFile(destination);
+        return false;
+    }
+    try {
+        reader.read(
+            index, [fd](const char* data, std::size_t size) { WriteAll(fd, data, size); },
+            [percent](std::uint64_t done, std::uint64_t size) {
+                if (percent && size > 0)
+                    percent->store(static_cast<int>(done * 100 / size), std::memory_order_relaxed);
+            });
+        if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) RaiseLastOSError();
+        const timespec times[2] = {{info.modified, 0}, {info.modified, 0}};
+        if (::futimens(fd, times) != 0) RaiseLastOSError();
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0) RaiseLastOSError();
+        if (std::rename(temporary.c_str(), destination.c_str()) != 0) RaiseLastOSError();
+        if (percent) percent->store(100, std::memory_order_relaxed);
+        return true;
+    } catch (const std::exception&) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        RemoveFile(destination);
+        return false;
+    }
+}
+
+ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent)
+    : folder_(StripTrailingSeparators(std::move(extractFolder))),
+      parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
+      percent_(percent) {
+    if (folder_.empty()) folder_ = "/";
+}
+
+ExtractionRun::~ExtractionRun() {
+    for (auto& job : jobs_)
+        if (job.done.valid()) job.done.wait();
+}
+
+std::size_t ExtractionRun::DefaultParallel() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+void ExtractionRun::finish() {
+    for (auto& job : jobs_)
+        if (job.done.valid()) job.done.get();
+    jobs_.clear();
+}
+
+// An archive that writes a file another archive still in progress writes too (or needs a folder
+// where that one puts a file) waits for it, so later archives win as they would one by one.
+void ExtractionRun::waitForConflicts(const std::set<std::string>& touched) {
+    for (auto& job : jobs_) {
+        if (!job.done.valid()) continue;
+        const bool clash = std::any_of(touched.begin(), touched.end(),
+                                       [&](const std::string& path) { return job.files.count(path) > 0; });
+        if (clash) job.done.get();
+    }
+    while (true) {
+        std::erase_if(jobs_, [](Job& job) {
+            if (!job.done.valid()) return true;
+            if (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+            job.done.get();
+            return true;
+        });
+        if (jobs_.size() < parallel_) break;
+        jobs_.front().done.get();
+    }
+}
+
+// Creates the first `count` parts below the extract folder; false when one of them turns out
+// to lead outside it (a link). Throws when a folder cannot be created.
+bool ExtractionRun::ensureFolders(const std::vector<std::string>& parts, std::size_t count) {
+    std::string relative;
+    for (std::size_t k = 0; k < count; ++k) {
+        relative += "/" + parts[k];
+        if (verifiedFolders_.count(relative)) continue;
+        const std::string path = (folder_ == "/" ? "" : folder_) + relative;
+        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+            throw Error("Cannot create folder \"" + path + "\". " + std::strerror(errno));
+        if (!Inside(Canonical(path), canonicalRoot_)) return false;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw Error("Cannot create folder \"" + path + "\". " + std::strerror(EEXIST));
+        verifiedFolders_.insert(relative);
+    }
+    return true;
+}
+
+void ExtractionRun::add(const std::string& archivePath) {
+    auto reader = std::make_unique<ZipReader>(archivePath);
+    if (!DirectoryExists(folder_))
+        throw Error("Cannot open folder \"" + folder_ + "\". " + std::strerror(ENOENT));
+    if (canonicalRoot_.empty()) canonicalRoot_ = Canonical(folder_);
+
+    struct Named {
+        std::uint64_t index;
+        std::vector<std::string> parts;
+        ZipEntryInfo info;
+    };
+    std::vector<Named> named;
+    std::set<std::string> touched;
+    for (std::uint64_t i = 0; i < reader->count(); ++i) {
+        ZipEntryInfo info = reader->entry(i);
+        auto parts = SafeEntryParts(info.name);
+        if (!parts) continue;  // would land outside: passed over
+        std::string relative;
+        for (const auto& part : *parts) touched.insert(relative += "/" + part);
+        named.push_back({i, std::move(*parts), std::move(info)});
+    }
+    waitForConflicts(touched);
+
+    Job job;
+    std::vector<Planned> planned;
+    for (auto& entry : named) {
+        const std::size_t folders = entry.info.isDirectory ? entry.parts.size() : entry.parts.size() - 1;
+        if (!ensureFolders(entry.parts, folders) || entry.info.isDirectory) continue;
+        std::string destination = folder_ == "/" ? "" : folder_;
+        for (const auto& part : entry.parts) destination += "/" + part;
+        job.files.insert(destination.substr(folder_ == "/" ? 0 : folder_.size()));
+        planned.push_back({entry.index, std::move(destination), std::move(entry.info)});
+    }
+    job.done = std::async(std::launch::async, [reader = std::move(reader), planned = std::move(planned),
+                                               percent = percent_]() mutable {
+        for (const auto& entry : planned) ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent);
+        reader.reset();  // released now, not when the run ends
+    });
+    jobs_.push_back(std::move(job));
+}
+
+}  // namespace quorvel
