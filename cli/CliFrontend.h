@@ -9,18 +9,22 @@ namespace quorvel::cli {
 
 class CliFrontend : public Frontend {
 public:
+    // Information messages go to `info`: standard output unless a command keeps that for data.
+    explicit CliFrontend(std::ostream& info = std::cout) : info_(info) {}
+
     void showMessage(Notice kind, const std::string& text) override {
         if (kind == Notice::Guard) {
             guarded_ = true;
             std::cerr << text << std::endl;
         } else {
-            std::cout << text << std::endl;
+            info_ << text << std::endl;
         }
     }
     bool guarded() const { return guarded_; }
     int exitStatus() const { return guarded_ ? 1 : 0; }
 
 private:
+    std::ostream& info_;
     bool guarded_ = false;
 };
 

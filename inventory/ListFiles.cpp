@@ -1,17 +1,158 @@
-// Placeholder so that everything links while this is being built; replaced by the real code.
 #include "inventory/ListFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
 #include "util/Errors.h"
+#include "util/Paths.h"
+#include "util/UniqueFd.h"
 
 namespace quorvel {
 
 namespace {
-[[noreturn]] void NotBuilt() { throw Error("not built yet"); }
+
+constexpr std::size_t kFieldSize = 1 + ListRecord::kFieldChars;
+
+void EncodeField(const std::string& text, unsigned char* field) {
+    const std::size_t length = std::min(text.size(), ListRecord::kFieldChars);
+    field[0] = static_cast<unsigned char>(length);
+    std::memcpy(field + 1, text.data(), length);
+    std::memset(field + 1 + length, 0, ListRecord::kFieldChars - length);
+}
+
+// A length byte above 250 can only come from a damaged file; the field holds 250 characters at most.
+std::string DecodeField(const unsigned char* field) {
+    const std::size_t length = std::min<std::size_t>(field[0], ListRecord::kFieldChars);
+    return std::string(reinterpret_cast<const char*>(field + 1), length);
+}
+
+// A list file written one record at a time, so records written before a failure stay.
+class RecordWriter {
+public:
+    explicit RecordWriter(const std::string& path)
+        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+        if (!fd_) throw Error(FileOpenErrorMessage(path_, errno));
+    }
+    void write(const ListRecord& record) {
+        const auto bytes = record.encode();
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) RaiseOSError(n < 0 ? errno : ENOSPC);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void close() {
+        // Closed once, whatever close reports: a failed close is not retried.
+        if (::close(fd_.release()) != 0) RaiseLastOSError();
+    }
+
+private:
+    std::string path_;
+    UniqueFd fd_;
+};
+
+// Whole records only: a trailing piece shorter than a record is left unread as if absent.
+class RecordReader {
+public:
+    explicit RecordReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (!fd_) throw Error(FileOpenErrorMessage(path, errno));
+    }
+    bool next(ListRecord& record) {
+        std::array<unsigned char, ListRecord::kSize> bytes;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd_.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) RaiseLastOSError();
+            if (n == 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        record = ListRecord::decode(bytes.data());
+        return true;
+    }
+
+private:
+    UniqueFd fd_;
+};
+
+std::string ServerListIn(const std::string& folder) { return folder + kPathSeparator + kServerListFile; }
+
 }  // namespace
 
-std::array<unsigned char, ListRecord::kSize> ListRecord::encode() const { NotBuilt(); }
-ListRecord ListRecord::decode(const unsigned char*) { NotBuilt(); }
-void SaveList(Workspace&, Frontend&) { NotBuilt(); }
-void OpenList(Workspace&, Frontend&) { NotBuilt(); }
-void SaveServerList(Workspace&, Frontend&) { NotBuilt(); }
-void PutListToStringGrid(Workspace&, Frontend&, const std::function<void()>&) { NotBuilt(); }
+std::array<unsigned char, ListRecord::kSize> ListRecord::encode() const {
+    std::array<unsigned char, kSize> bytes;
+    EncodeField(AddonName, bytes.data());
+    EncodeField(CrcKey, bytes.data() + kFieldSize);
+    EncodeField(DownloadName, bytes.data() + 2 * kFieldSize);
+    return bytes;
+}
+
+ListRecord ListRecord::decode(const unsigned char* bytes) {
+    return {DecodeField(bytes), DecodeField(bytes + kFieldSize), DecodeField(bytes + 2 * kFieldSize)};
+}
+
+void SaveList(Workspace& ws, Frontend& ui) {
+    if (ws.StringGrid1.cell(0, 1).empty()) {
+        ui.showMessage(Notice::Guard, "no list found to save");
+        return;
+    }
+    RecordWriter file(kLocalListFile);
+    // Rows 1 to RowCount inclusive: the row just past the data goes along as the trailing record.
+    const int rows = ws.StringGrid1.rowCount();
+    for (int r = 1; r <= rows; ++r) file.write({ws.StringGrid1.cell(0, r), ws.StringGrid1.cell(1, r), {}});
+    file.close();
+    ui.showMessage(Notice::Info, "File has been saved");
+}
+
+void OpenList(Workspace& ws, Frontend& ui) {
+    if (!FileExists(kLocalListFile)) {
+        ui.showMessage(Notice::Guard, "No list Found !");
+        return;
+    }
+    RecordReader file(kLocalListFile);
+    ListRecord record;
+    for (int k = 1; file.next(record); ++k) {
+        ws.StringGrid1.setCell(0, k, std::move(record.AddonName));
+        ws.StringGrid1.setCell(1, k, std::move(record.CrcKey));
+        ws.StringGrid1.setRowCount(k);
+        ws.Edit1 = std::to_string(k - 1);
+    }
+}
+
+void SaveServerList(Workspace& ws, Frontend& ui) {
+    RecordWriter file(ServerListIn(ws.settings.uploadFolder));
+    // One record per archive made, and the upload log holds one line per archive.
+    const auto rows = static_cast<int>(ws.Memo1.lineCount());
+    const Grid& table = ws.StringGrid3;
+    for (int r = 1; r <= rows; ++r) file.write({table.cell(0, r), table.cell(1, r), table.cell(2, r)});
+    file.close();
+    ui.showMessage(Notice::Info, "The serverlist File has been saved to the upload folder");
+}
+
+void PutListToStringGrid(Workspace& ws, Frontend& ui, const std::function<void()>& showDiff) {
+    const std::string path = ServerListIn(ws.settings.downloadFolder);
+    if (!FileExists(path)) {
+        ui.showMessage(Notice::Guard, "No server list Found !");
+        return;
+    }
+    {
+        RecordReader file(path);
+        ListRecord record;
+        for (int k = 1; file.next(record); ++k) {
+            ws.StringGrid2.setCell(0, k, std::move(record.AddonName));
+            ws.StringGrid2.setCell(1, k, std::move(record.CrcKey));
+            ws.StringGrid2.setCell(2, k, std::move(record.DownloadName));
+            ws.StringGrid2.setRowCount(k);
+            ws.Edit15 = std::to_string(k);
+        }
+    }
+    showDiff();
+}
+
 }  // namespace quorvel
