@@ -1,9 +1,16 @@
+// Process entry: the application, the main window, and the event loop until the window closes.
 #include <QApplication>
-#include <QLabel>
+#include <QSessionManager>
+
+#include "app/SignalCloser.h"
+#include "app/Unit1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel placeholder("Quorvel V1.");
-    placeholder.show();
+    quorvel::TForm1 form;
+    // A termination signal or the end of the session closes the window as the user would.
+    quorvel::SignalCloser closer([&form] { form.close(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) { form.close(); });
+    form.show();
     return app.exec();
 }

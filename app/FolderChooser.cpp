@@ -1,0 +1,56 @@
+#include "app/FolderChooser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace quorvel {
+
+std::string QtFolderChooser::browseForFolder(QWidget* owner, const std::string& title) {
+    // Only folders of the file system can be confirmed; cancel gives empty text.
+    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title), QDir::homePath(),
+                                             QFileDialog::ShowDirsOnly)
+        .toStdString();
+}
+
+bool QtFolderChooser::selectDirectory(QWidget* owner, std::string& path) {
+    SelectDirectoryDialog dialog(owner, QString::fromStdString(path));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    path = dialog.chosenFolder().toStdString();
+    return true;
+}
+
+SelectDirectoryDialog::SelectDirectoryDialog(QWidget* owner, const QString& start, Confirm confirm)
+    : QFileDialog(owner, "Select Directory", start), confirm_(std::move(confirm)) {
+    if (!confirm_) {
+        confirm_ = [this](const QString& question) {
+            return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
+                   QMessageBox::Yes;
+        };
+    }
+    // The toolkit's own dialog: the platform's native one cannot take a folder that is not there.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::Directory);
+    setOption(QFileDialog::ShowDirsOnly, false);  // files show too, for orientation
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::FileName, "Directory &Name:");
+    setLabelText(QFileDialog::Accept, "OK");
+    setModal(true);
+}
+
+QString SelectDirectoryDialog::chosenFolder() const {
+    const QStringList files = selectedFiles();
+    QString folder = files.isEmpty() ? directory().absolutePath() : files.first();
+    return QDir::cleanPath(QDir(directory()).absoluteFilePath(folder));
+}
+
+void SelectDirectoryDialog::accept() {
+    const QString folder = chosenFolder();
+    if (!QFileInfo(folder).isDir()) {
+        if (!confirm_("The specified directory does not exist. Create it?")) return;
+        QDir().mkpath(folder);  // success is not reported; the caller gets the path either way
+    }
+    QDialog::accept();
+}
+
+}  // namespace quorvel
