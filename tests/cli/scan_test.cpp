@@ -1,0 +1,85 @@
+#include <array>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKeyOfAbc = "900150983CD24FB0D6963F7D28E17F72";
+constexpr const char* kKeyOfNothing = "D41D8CD98F00B204E9800998ECF8427E";
+
+test::RunResult Scan(const test::TempDir& work, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{QUORVEL_CLI_PATH, "scan"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return test::Run(argv, work.str(), std::chrono::seconds(60));
+}
+
+TEST(ScanCommand, PrintsTheTableAndSavesTheList) {
+    test::TempDir game, work;
+    game.write("arma2server.exe", "");
+    game.write("AddOns/a.pbo", "abc");
+    game.write("AddOns/a.pbo.x.bisign", "");
+    game.write("Dta/core.pbo", "");
+    game.write("keys/bi.bikey", "");
+    game.write("keys/other.bikey", "");
+
+    const auto result = Scan(work, {game.str()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("\\AddOns\\a.pbo\t") + kKeyOfAbc + "\n" + "\\AddOns\\a.pbo.x.bisign\t" +
+                              kKeyOfNothing + "\n" + "\\keys\\other.bikey\t" + kKeyOfNothing + "\n3\n");
+    EXPECT_EQ(result.err, "All files have been listed !\nFile has been saved\n");
+    // Three data rows and the trailing record.
+    EXPECT_EQ(fs::file_size(work.path() / "addonlistfile.dat"), 4 * 753u);
+}
+
+TEST(ScanCommand, GuardsAndFailuresGoToStandardErrorWithStatusOne) {
+    test::TempDir game, work;
+    game.write("arma2.exe", "");
+    game.write("AddOns/good.pbo", "abc");
+    ASSERT_EQ(::mkfifo((game.path() / "AddOns" / "stuck.bisign").c_str(), 0644), 0);
+    const std::string notGame = (game.path() / "AddOns").string();
+
+    struct Case {
+        std::string folder;
+        std::string err;
+    };
+    const std::array kCases{
+        Case{notGame, "Arma2.exe or Arma2Server.exe NOT found, change directory !\n"},
+        Case{game.str(),
+             "Cannot open file \"" + (game.path() / "AddOns" / "stuck.bisign").string() + "\". Invalid argument\n"},
+    };
+    for (const auto& [folder, err] : kCases) {
+        const auto result = Scan(work, {folder});
+        EXPECT_EQ(result.exitCode, 1) << folder;
+        EXPECT_EQ(result.out, "") << folder;
+        EXPECT_EQ(result.err, err) << folder;
+        EXPECT_FALSE(fs::exists(work.path() / "addonlistfile.dat")) << folder;
+    }
+}
+
+TEST(ScanCommand, NothingFoundAndNoListToFallBackOn) {
+    test::TempDir game, work;
+    game.write("arma2.exe", "");
+    const auto result = Scan(work, {game.str()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "0\n");
+    EXPECT_NE(result.err.find("no list found to save\n"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(work.path() / "addonlistfile.dat"));
+}
+
+TEST(ScanCommand, WrongWordsGiveTheUsage) {
+    test::TempDir work;
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+        const auto result = Scan(work, args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("quorvel-cli scan GAME_FOLDER"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
