@@ -1,24 +1,84 @@
-// Placeholder so that everything links while this is being built; replaced by the real code.
 #include "host/HostingService.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+
+#include "ftp/server/FtpServer.h"
+#include "host/FileService.h"
+#include "util/DateTime.h"
 #include "util/Errors.h"
 
 namespace quorvel {
 
 namespace {
-[[noreturn]] void NotBuilt() { throw Error("not built yet"); }
+
+// The decimal conversion of the port text: blanks before the number, an optional sign, digits.
+int PortNumber(const std::string& text) {
+    std::string_view digits = text;
+    while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.front()))) digits.remove_prefix(1);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        (digits.front() == '-' && digits.size() == 1))
+        throw Error("'" + text + "' is not a valid integer value");
+    return value;
+}
+
 }  // namespace
 
-struct HostingService::Impl {};
-HostingService::HostingService(std::function<void(std::string)>) {}
-HostingService::~HostingService() = default;
-void HostingService::setLogin(std::string, std::string) {}
-void HostingService::setUploadFolder(std::string) {}
-void HostingService::start(std::uint16_t, std::uint16_t) { NotBuilt(); }
-void HostingService::stop() {}
-bool HostingService::active() const { return false; }
-std::uint16_t HostingService::listeningPort() const { return 0; }
-void StartServer(Workspace&, Frontend&, HostingService&) { NotBuilt(); }
-void StopServer(Workspace&, HostingService&) {}
+struct HostingService::Impl {
+    FileService files;
+    ftpserver::FtpServer server;
+
+    Impl(std::function<void(std::string)> logLine, ftpserver::ServerOptions options)
+        : files(std::move(logLine)), server(files, options) {}
+};
+
+HostingService::HostingService(std::function<void(std::string)> logLine)
+    : HostingService(std::move(logLine), ftpserver::ServerOptions{}) {}
+
+HostingService::HostingService(std::function<void(std::string)> logLine, ftpserver::ServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(logLine), options)) {}
+
+HostingService::~HostingService() { stop(); }
+
+void HostingService::setLogin(std::string login, std::string password) {
+    impl_->files.setLogin(std::move(login), std::move(password));
+}
+
+void HostingService::setUploadFolder(std::string folder) { impl_->files.setUploadFolder(std::move(folder)); }
+
+void HostingService::start(std::uint16_t port, std::uint16_t dataPort) { impl_->server.start(port, dataPort); }
+
+void HostingService::stop() { impl_->server.stop(); }
+
+bool HostingService::active() const { return impl_->server.active(); }
+
+std::uint16_t HostingService::listeningPort() const { return impl_->server.port(); }
+
+void StartServer(Workspace& ws, Frontend& ui, HostingService& service) {
+    if (ws.Edit4.empty()) {
+        ui.showMessage(Notice::Guard, "select upload directory first !");
+        return;
+    }
+    const int number = PortNumber(ws.settings.serverPort);
+    const auto port = static_cast<std::uint16_t>(number);
+    const auto dataPort = static_cast<std::uint16_t>(static_cast<unsigned>(number) - 1u);
+    service.start(port, dataPort);
+    ws.Edit9 = "activated";
+    ws.Memo2.append("Server created : " + LongTimeNow());
+}
+
+void StopServer(Workspace& ws, HostingService& service) {
+    service.stop();
+    ws.Edit9 = "inactive";
+    ws.Memo2.append("Server Stopped : " + LongTimeNow());
+}
+
 void ClearServerLog(Workspace& ws) { ws.Memo2.clear(); }
+
 void ServerPortChanged(Workspace& ws) { ws.settings.serverPort = ws.Edit8; }
+
 }  // namespace quorvel

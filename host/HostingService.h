@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ftp/server/ServerOptions.h"
 #include "util/Frontend.h"
 #include "util/Workspace.h"
 
@@ -15,6 +16,8 @@ public:
     // `logLine` takes server-log lines made on connection threads; it must not wait for the
     // window's thread (the window's server log model is thread-safe).
     explicit HostingService(std::function<void(std::string)> logLine);
+    // With the server's time limits (tests shorten them).
+    HostingService(std::function<void(std::string)> logLine, ftpserver::ServerOptions options);
     ~HostingService();  // stops the service
     HostingService(const HostingService&) = delete;
     HostingService& operator=(const HostingService&) = delete;

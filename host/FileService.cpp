@@ -1,0 +1,181 @@
+#include "host/FileService.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/stat.h>
+
+#include "util/DirSearch.h"
+#include "util/Errors.h"
+#include "util/Paths.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t kEveryEntry = 63;  // attribute mask that admits hidden, system and folders
+
+std::optional<std::string> RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (path.empty() || path.find('\0') != std::string::npos || !::realpath(path.c_str(), resolved))
+        return std::nullopt;
+    return std::string(resolved);
+}
+
+bool Inside(const std::string& root, const std::string& real) {
+    if (root == "/") return true;
+    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                            real[root.size()] == '/');
+}
+
+ftpserver::ListingItem ItemOf(const DirEntry& entry) {
+    ftpserver::ListingItem item;
+    item.name = entry.name;
+    item.size = entry.size;
+    item.modified = FileTimeToDateTime(entry.lastWriteTime);
+    item.created = FileTimeToDateTime(entry.creationTime);
+    item.lastAccess = FileTimeToDateTime(entry.lastAccessTime);
+    item.attributes = entry.attributes;
+    item.type = entry.isDirectory() ? ftpserver::ItemType::Folder : ftpserver::ItemType::File;
+    return item;
+}
+
+std::string ReverseLookup(const ftpserver::SocketAddress& address) {
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address.storage), address.length, host, sizeof host,
+                      nullptr, 0, NI_NAMEREQD) == 0)
+        return host;
+    return address.host();  // no name known: the address itself
+}
+
+}  // namespace
+
+std::string LocalName(const std::string& uploadFolder, const std::string& ftpPath) {
+    return JoinPath(uploadFolder, std::string_view(ftpPath).substr(!ftpPath.empty() && ftpPath.front() == '/'));
+}
+
+std::optional<std::string> ConfinedLocalName(const std::string& uploadFolder, const std::string& ftpPath) {
+    if (uploadFolder.empty()) return std::nullopt;
+    const auto root = RealPath(uploadFolder);
+    const auto real = RealPath(LocalName(uploadFolder, ftpPath));
+    if (!root || !real || !Inside(*root, *real)) return std::nullopt;
+    return real;
+}
+
+// Opens an existing regular file inside the upload folder for reading; anything else fails
+// with the open error for the local name.
+std::unique_ptr<FileStream> OpenForReading(const std::string& uploadFolder, const std::string& ftpPath) {
+    const std::string shown = LocalName(uploadFolder, ftpPath);
+    const auto real = ConfinedLocalName(uploadFolder, ftpPath);
+    if (!real) throw Error(FileOpenErrorMessage(shown, ENOENT));
+    UniqueFd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd) throw Error(FileOpenErrorMessage(shown, errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw Error(FileOpenErrorMessage(shown, errno));
+    if (!S_ISREG(st.st_mode)) throw Error(FileOpenErrorMessage(shown, S_ISDIR(st.st_mode) ? EISDIR : EACCES));
+    return std::make_unique<FileStream>(std::move(fd));
+}
+
+FileService::FileService(std::function<void(std::string)> logLine) : logLine_(std::move(logLine)) {}
+
+void FileService::setLogin(std::string login, std::string password) {
+    std::lock_guard lock(loginMutex_);
+    login_ = std::move(login);
+    password_ = std::move(password);
+}
+
+void FileService::setUploadFolder(std::string folder) {
+    std::lock_guard lock(folderMutex_);
+    uploadFolder_ = std::move(folder);
+}
+
+std::string FileService::uploadFolder() const {
+    std::lock_guard lock(folderMutex_);
+    return uploadFolder_;
+}
+
+bool FileService::onUserLogin(ClientContext& c, const std::string& user, const std::string& password) {
+    bool authenticated = false;
+    IdFTPServer1UserLogin(c, user, password, authenticated);
+    return authenticated;
+}
+
+void FileService::IdFTPServer1UserLogin(ClientContext&, const std::string& AUsername, const std::string& APassword,
+                                        bool& AAuthenticated) {
+    std::lock_guard lock(loginMutex_);
+    AAuthenticated = AUsername == login_ && APassword == password_;
+}
+
+void FileService::IdFTPServer1AfterUserLogin(ClientContext& ASender) {
+    ASender.homeFolder = "/";
+    ASender.currentFolder = "/";
+    if (logLine_) logLine_("Sombody Connect : " + LongTimeNow());
+}
+
+void FileService::IdFTPServer1ListDirectory(ClientContext& ASender, const std::string& APath,
+                                            Listing& ADirectoryListing, const std::string&,
+                                            const std::string& ASwitches) {
+    if (ASwitches.find('s') != std::string::npos) ADirectoryListing.addSwitch('s');
+    const auto folder = ConfinedLocalName(uploadFolder(), ASender.homeFolder + APath);
+    if (!folder || !DirectoryExists(*folder)) return;  // a file or nothing: an empty listing
+
+    DirSearch search(JoinPath(*folder, "*.*"), kEveryEntry);
+    DirEntry entry;
+    while (search.next(entry)) {
+        ftpserver::ListingItem item = ItemOf(entry);
+        item.blocks = static_cast<std::uint32_t>((entry.size + 1023) / 1024);
+        const bool folderEntry = entry.isDirectory();
+        const char* permissions = folderEntry && (entry.attributes & Attr::ReadOnly) ? "r-x" : "r--";
+        item.ownerPermissions = item.groupPermissions = item.otherPermissions = permissions;
+        ADirectoryListing.items.push_back(std::move(item));
+    }
+}
+
+void FileService::IdFTPServer1GetFileSize(ClientContext&, const std::string& AFilename, std::int64_t& VFileSize) {
+    try {
+        const auto real = ConfinedLocalName(uploadFolder(), AFilename);
+        VFileSize = real && FileExists(*real) ? FileSizeOf(*real) : -1;
+    } catch (const std::exception&) {
+        VFileSize = -1;
+    }
+}
+
+void FileService::IdFTPServer1RetrieveFile(ClientContext&, const std::string& AFileName,
+                                           std::unique_ptr<FileStream>& VStream) {
+    VStream = OpenForReading(uploadFolder(), AFileName);
+}
+
+void FileService::IdFTPServer1MLST(ClientContext& ASender, const std::string& APath, Listing& ADirectoryListing) {
+    const auto real = ConfinedLocalName(uploadFolder(), StripTrailingSeparators(APath));
+    DirEntry entry;
+    if (!real || !GetEntryInfo(*real, entry)) RaiseOSError(real ? errno : ENOENT);
+
+    ftpserver::ListingItem item = ItemOf(entry);
+    // The FTP path rebuilt from the home folder and the path, with "/" between parts.
+    std::string name = StripTrailingSeparators(NormalizeSeparators(ASender.homeFolder + APath));
+    if (name.empty()) name = "/";
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    item.name = std::move(name);
+    ADirectoryListing.items.push_back(std::move(item));
+}
+
+void FileService::IdFTPServer1Stat(ClientContext& ASender, std::vector<std::string>& AStatusInfo) {
+    using ftpserver::FileStructure;
+    using ftpserver::TransferMode;
+    using ftpserver::TransferType;
+    const char* structure = ASender.fileStructure == FileStructure::File     ? "File"
+                            : ASender.fileStructure == FileStructure::Record ? "Record"
+                                                                             : "Page";
+    AStatusInfo.push_back("Connected to " + ReverseLookup(ASender.clientAddress));
+    AStatusInfo.push_back("Logged in as " + (ASender.userKind == ftpserver::UserKind::Anonymous ? ASender.password
+                                                                                               : ASender.userName));
+    AStatusInfo.push_back(std::string("TYPE: ") + (ASender.transferType == TransferType::Ascii ? "ASCII" : "BINARY") +
+                          ", FORM: Nonprint; STRUcture: " + structure + "; transfer MODE: " +
+                          (ASender.transferMode == TransferMode::Stream ? "STREAM" : "DEFLATE"));
+    AStatusInfo.push_back(ASender.dataConnection ? "Data Connection Active" : "No Data Connection");
+}
+
+}  // namespace quorvel
