@@ -141,11 +141,16 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
         const std::string value = EntryValue(entries[i].text);
         std::string archiveName;
         std::vector<ZipInput> inputs;
-        ui.runBlocking([&] {
-            if (!index) index.emplace(gameFolder);
-            archiveName = FindAddonFileName(gameFolder, value) + ".zip";
-            inputs = index->filesNamed(archiveName.substr(0, archiveName.size() - 4));
-        });
+        try {
+            ui.runBlocking([&] {
+                if (!index) index.emplace(gameFolder);
+                archiveName = FindAddonFileName(gameFolder, value) + ".zip";
+                inputs = index->filesNamed(archiveName.substr(0, archiveName.size() - 4));
+            });
+        } catch (...) {
+            while (!packed.empty()) finishOldest();  // the entries before this one are kept
+            throw;
+        }
         while (queue.pending() >= queue.lookahead()) finishOldest();
         queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs));
         packed.push_back({i, value, archiveName});
