@@ -1,6 +1,5 @@
 #include "util/DirSearch.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +14,8 @@ constexpr std::uint32_t kPassedOverUnlessAsked = Attr::Hidden | Attr::System | A
 
 bool IsDots(std::string_view name) { return name == "." || name == ".."; }
 
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII letters only, whatever the process's locale: other bytes compare as they are.
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 FileTime ToFileTime(const statx_timestamp& t) {
     std::timespec ts{};
@@ -93,7 +93,7 @@ DirSearch::DirSearch(const std::string& pattern, std::uint32_t mask) : mask_(mas
         wildcard_ = pattern.substr(slash + 1);
     }
     dir_ = ::opendir(folder_.empty() ? "." : folder_.c_str());
-    // Folders hold "." and ".." first, as the searches of the original platform yield them.
+    // A search inside a folder yields "." and ".." first, when the mask admits folders.
     if (!(mask_ & Attr::Directory)) dotsGiven_ = 2;
 }
 

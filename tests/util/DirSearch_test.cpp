@@ -37,6 +37,7 @@ TEST(DirSearch, PatternsIgnoreLetterCase) {
         Case{"fle.zip", "f?le.*", false},
         Case{"aaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*b", true},
         Case{"aaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*b", false},
+        Case{"\xC9T\xC9.pbo", "\xE9t\xE9.pbo", false},  // only ASCII letters fold
         Case{"", "*", true},
         Case{"x", "", false},
     };
