@@ -1,0 +1,259 @@
+// The settings file: defaults, names in any letter case, protected passwords, the writing
+// order, and the window's start-up and close around it.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/SettingsFile.h"
+#include "app/SignalCloser.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/support/Process.h"
+#include "util/Errors.h"
+#include "util/IniFile.h"
+
+namespace quorvel {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WindowHarness;
+
+struct Files {
+    TempDir dir;
+    std::string ini = (dir.path() / "quorvel.ini").string();
+    std::string key = (dir.path() / "private/password.key").string();
+    SettingsFile file{ini, key};
+};
+
+TEST(SettingsFile, MissingFileOrValuesGiveTheDefaults) {
+    Files f;
+    const CurrentSettings defaults;
+    const CurrentSettings none = f.file.load();
+    EXPECT_EQ(none.gameFolder, "");
+    EXPECT_EQ(none.clientAddress, "127.0.0.1");
+    EXPECT_EQ(none.clientLogin, "MyLogin");
+    EXPECT_EQ(none.serverPassword, "TeaKettles");
+    EXPECT_EQ(none.serverPort, "21");
+
+    f.dir.write("quorvel.ini", "[ArmaPath]\narmaLast=/games/arma2\n");
+    const CurrentSettings only = f.file.load();
+    EXPECT_EQ(only.gameFolder, "/games/arma2");
+    EXPECT_EQ(only.uploadFolder, defaults.uploadFolder);
+    EXPECT_EQ(only.clientPassword, defaults.clientPassword);
+    EXPECT_EQ(only.serverLogin, defaults.serverLogin);
+}
+
+TEST(SettingsFile, ANewFileHoldsElevenSectionsInWritingOrder) {
+    Files f;
+    CurrentSettings s;
+    s.gameFolder = "/g";
+    s.downloadFolder = "/d";
+    f.file.save(s);
+    const std::string text = ReadFile(f.ini);
+    static constexpr std::array<const char*, 11> kOrder{
+        "[ArmaPath]\narmaLast=/g\n",       "[UploadPath]\nupLast=\n",
+        "[downloadPath]\ndownLast=/d\n",   "[extractPath]\nextractLast=\n",
+        "[clientlogin]\nclientloginLast=MyLogin\n", "[clientpassword]\nclientpasswordLast=qvp1:",
+        "[clientadress]\nclientadressLast=127.0.0.1\n", "[clientport]\nclientportLast=21\n",
+        "[serverlogin]\nserverloginLast=MyLogin\n", "[serverpassword]\nserverpasswordLast=qvp1:",
+        "[serverport]\nserverportLast=21\n",
+    };
+    std::size_t at = 0;
+    for (const char* expected : kOrder) {
+        SCOPED_TRACE(expected);
+        auto found = text.find(expected, at);
+        ASSERT_NE(found, std::string::npos);
+        at = found + 1;
+    }
+    EXPECT_EQ(text.find("TeaKettles"), std::string::npos) << "no password in plain text";
+
+    const CurrentSettings back = f.file.load();
+    EXPECT_EQ(back.gameFolder, "/g");
+    EXPECT_EQ(back.downloadFolder, "/d");
+    EXPECT_EQ(back.clientPassword, "TeaKettles");
+    EXPECT_EQ(back.serverPassword, "TeaKettles");
+}
+
+TEST(SettingsFile, NamesInOtherLetterCaseKeepTheirCaseAndPlace) {
+    Files f;
+    f.dir.write("quorvel.ini",
+                "; notes of the user\n"
+                "[DOWNLOADPATH]\n"
+                "DOWNLAST=/from/capitals\n"
+                "[Mine]\n"
+                "mine=kept\n");
+    CurrentSettings s = f.file.load();
+    EXPECT_EQ(s.downloadFolder, "/from/capitals");
+    s.downloadFolder = "/changed";
+    f.file.save(s);
+    const std::string text = ReadFile(f.ini);
+    EXPECT_EQ(text.rfind("; notes of the user\n[DOWNLOADPATH]\nDOWNLAST=/changed\n[Mine]\nmine=kept\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("[downloadPath]"), std::string::npos);
+}
+
+TEST(SettingsFile, PasswordsAreProtectedForTheUserAlone) {
+    Files f;
+    f.dir.write("quorvel.ini", "[serverpassword]\nserverpasswordLast=written by hand\n"
+                               "[clientpassword]\nclientpasswordLast=qvp1:not-base64!\n");
+    CurrentSettings s = f.file.load();
+    EXPECT_EQ(s.serverPassword, "written by hand") << "a plain value is the password";
+    EXPECT_EQ(s.clientPassword, "qvp1:not-base64!") << "a value that does not decrypt is the password";
+
+    f.file.save(s);
+    const auto stored = IniFile::Load(f.ini).read("serverpassword", "serverpasswordLast");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->rfind("qvp1:", 0), 0u);
+    EXPECT_EQ(stored->find("hand"), std::string::npos);
+    EXPECT_EQ(f.file.load().serverPassword, "written by hand");
+    EXPECT_EQ(f.file.load().clientPassword, "qvp1:not-base64!");
+
+    struct stat st{};
+    ASSERT_EQ(::stat(f.key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((f.dir.path() / "private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Another user's key cannot read it: the stored text is then taken as it stands.
+    SettingsFile stranger(f.ini, (f.dir.path() / "other/password.key").string());
+    stranger.save(CurrentSettings{});  // makes the stranger's own key
+    f.dir.write("quorvel.ini", "[serverpassword]\nserverpasswordLast=" + *stored + "\n");
+    EXPECT_EQ(stranger.load().serverPassword, *stored);
+}
+
+TEST(SettingsFile, AFileThatCannotBeWrittenIsReported) {
+    TempDir dir;
+    const auto notAFolder = dir.write("plain-file", "");
+    const std::string path = (notAFolder / "quorvel.ini").string();
+    SettingsFile file(path, (dir.path() / "key").string());
+    try {
+        file.save(CurrentSettings{});
+        FAIL() << "saved";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+}
+
+TEST(SettingsFile, TheEnvironmentMayNameTheFile) {
+    TempDir dir;
+    const std::string named = (dir.path() / "named.ini").string();
+    ::setenv("QUORVEL_SETTINGS_FILE", named.c_str(), 1);
+    EXPECT_EQ(SettingsFile::DefaultPath(), named);
+    ::unsetenv("QUORVEL_SETTINGS_FILE");
+    const std::string beside = SettingsFile::DefaultPath();
+    EXPECT_TRUE(beside.ends_with("/test_app.ini")) << beside << ": named after the executable";
+}
+
+// ---- the window around the file ----
+
+TEST(WindowSettings, FirstStartShowsTheDefaultsAndTheFirstCloseWritesThem) {
+    TempDir dir;
+    WindowHarness w(dir);
+    static constexpr std::array<std::pair<const char*, const char*>, 11> kFields{{
+        {"edSelected", ""}, {"Edit4", ""}, {"Edit10", ""}, {"Edit11", ""},
+        {"Edit2", "127.0.0.1"}, {"Edit12", "MyLogin"}, {"Edit13", "TeaKettles"}, {"Edit3", "21"},
+        {"Edit6", "MyLogin"}, {"Edit7", "TeaKettles"}, {"Edit8", "21"},
+    }};
+    for (const auto& [name, text] : kFields) EXPECT_EQ(w.find<QLineEdit>(name)->text(), text) << name;
+
+    ASSERT_TRUE(w.close());
+    EXPECT_FALSE(w.form().isVisible());
+    const IniFile written = IniFile::Load(w.settingsPath());
+    EXPECT_EQ(written.read("serverport", "serverportLast"), "21");
+    EXPECT_EQ(written.read("clientadress", "clientadressLast"), "127.0.0.1");
+    EXPECT_EQ(written.read("ExtractPath", "extractLast"), "");
+}
+
+TEST(WindowSettings, OnlyBrowseAndTheServerPortChangeWhatIsSaved) {
+    TempDir dir;
+    dir.write("quorvel.ini", "[ArmaPath]\narmaLast=/loaded/game\n[serverlogin]\nserverloginLast=host\n");
+    WindowHarness w(dir);
+    EXPECT_EQ(w.find<QLineEdit>("edSelected")->text(), "/loaded/game");
+    EXPECT_EQ(w.find<QLineEdit>("Edit6")->text(), "host");
+
+    auto retype = [&](const char* name, const char* text) {
+        auto* field = w.find<QLineEdit>(name);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    retype("Edit8", "2121");
+    retype("Edit2", "10.0.0.9");
+    retype("Edit6", "other");
+    retype("Edit7", "secret");
+    retype("edSelected", "/typed/game");
+    w.chooser().selectAnswers = {dir.str() + "/extract"};
+    QTest::mouseClick(w.find<QPushButton>("Button16"), Qt::LeftButton);
+    ASSERT_TRUE(w.close());
+
+    w.reopen();
+    static constexpr std::array<std::pair<const char*, const char*>, 5> kAfter{{
+        {"Edit8", "2121"}, {"Edit2", "127.0.0.1"}, {"Edit6", "host"}, {"Edit7", "TeaKettles"}, {"edSelected", "/loaded/game"},
+    }};
+    for (const auto& [name, text] : kAfter) EXPECT_EQ(w.find<QLineEdit>(name)->text(), text) << name;
+    EXPECT_EQ(w.find<QLineEdit>("Edit11")->text().toStdString(), dir.str() + "/extract");
+    EXPECT_EQ(w.ws().settings.serverPort, "2121");
+}
+
+TEST(WindowSettings, AnUnwritableFileKeepsTheWindowOpen) {
+    TempDir dir;
+    dir.write("blocker", "a regular file where a folder would be");
+    WindowHarness w(dir, "blocker/quorvel.ini");
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.form().isVisible());
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(w.messages[0].text, "Unable to write to " + w.settingsPath());
+    // The service was stopped before the save; the second stop did not run.
+    const std::string log = w.find<QPlainTextEdit>("Memo2")->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Server Stopped : "), log.rfind("Server Stopped : "));
+    EXPECT_NE(log.find("Server Stopped : "), std::string::npos);
+}
+
+TEST(WindowSettings, ATerminationSignalClosesTheWindowAndSaves) {
+    TempDir dir;
+    WindowHarness w(dir);
+    auto* port = w.find<QLineEdit>("Edit8");
+    port->selectAll();
+    QTest::keyClicks(port, "2300");
+    SignalCloser closer([&] { w.form().close(); });
+    std::raise(SIGTERM);
+    ASSERT_TRUE(test::WaitUntil([&] { return !w.form().isVisible(); }));
+    EXPECT_EQ(IniFile::Load(w.settingsPath()).read("serverport", "serverportLast"), "2300");
+}
+
+// The program itself: SIGTERM runs the close sequence and the file is written.
+TEST(WindowSettings, TheProgramSavesOnSIGTERM) {
+    TempDir dir;
+    const std::string ini = (dir.path() / "program.ini").string();
+    ::setenv("QUORVEL_SETTINGS_FILE", ini.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+    // The window program sits beside the command-line one in the build tree.
+    const auto app = std::filesystem::path(QUORVEL_CLI_PATH).parent_path().parent_path() / "app" / "quorvel";
+    ASSERT_TRUE(std::filesystem::exists(app)) << app;
+    test::BackgroundProcess program({app.string()});
+    ::unsetenv("QUORVEL_SETTINGS_FILE");
+    ::unsetenv("XDG_CONFIG_HOME");
+
+    // Wait until the program catches SIGTERM (its handler is in place), then send it.
+    auto catchesTerm = [&] {
+        std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        }
+        return 0ull;
+    };
+    ASSERT_TRUE(test::WaitUntil([&] { return catchesTerm() != 0; }));
+    EXPECT_EQ(program.stop(SIGTERM, std::chrono::seconds(20)), 0);
+    const IniFile written = IniFile::Load(ini);
+    EXPECT_EQ(written.read("serverport", "serverportLast"), "21");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "config/quorvel/password.key"));
+}
+
+}  // namespace
+}  // namespace quorvel
