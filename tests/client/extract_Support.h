@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the extraction tests: a front end that records messages, and a snapshot of every
+// file below a folder, to prove that nothing else changed.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "util/Frontend.h"
+
+namespace quorvel::test {
+
+class ExtractRecorder : public Frontend {
+public:
+    void showMessage(Notice kind, const std::string& text) override {
+        messages.push_back(text);
+        guards += kind == Notice::Guard;
+    }
+    std::vector<std::string> messages;
+    int guards = 0;
+};
+
+// Relative path -> content ("<dir>" for folders, "-> target" for links) of everything below `root`.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const auto relative = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            files[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            files[relative] = "<dir>";
+        else
+            files[relative] = ReadFile(it->path());
+    }
+    return files;
+}
+
+}  // namespace quorvel::test

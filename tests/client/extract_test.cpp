@@ -1,0 +1,282 @@
+// "Extract the Zip's": restored paths, dates and modes, replaced files, and bad input of every
+// kind: nothing outside the extract folder is ever written.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "client/Extract.h"
+#include "client/Mismatch.h"
+#include "tests/client/extract_Support.h"
+#include "tests/client/extract_ZipBuilder.h"
+#include "tests/support/Process.h"
+#include "util/Errors.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BuildEntry;
+using test::BuildZip;
+using test::ReadFile;
+using test::Snapshot;
+
+constexpr std::time_t k20090503_101530 = 1241345730;
+
+class ExtractTest : public ::testing::Test {
+protected:
+    test::TempDir root;
+    fs::path download = root.path() / "download";
+    fs::path extract = root.path() / "extract";
+    Workspace ws;
+    test::ExtractRecorder ui;
+
+    void SetUp() override {
+        fs::create_directories(download);
+        fs::create_directories(extract);
+        root.write("outside/marker", "untouched");
+        ws.settings.downloadFolder = ws.Edit10 = download.string();
+        ws.settings.extractFolder = ws.Edit11 = extract.string();
+    }
+    void Archive(const std::string& name, const std::vector<BuildEntry>& entries) {
+        root.write("download/" + name, BuildZip(entries));
+    }
+    void List(std::initializer_list<std::string_view> items) {
+        ws.CheckListBox1.clear();
+        for (auto item : items) ws.CheckListBox1.add(std::string(item), true);
+    }
+    // Everything below the temp folder but the download folder.
+    std::map<std::string, std::string> Outcome() {
+        auto all = Snapshot(root.path());
+        std::erase_if(all, [](const auto& kv) { return kv.first.rfind("download", 0) == 0; });
+        return all;
+    }
+};
+
+TEST_F(ExtractTest, RestoresStoredPathsWithTheEntrysDateTimeAndMode) {
+    BuildEntry dos{"Keys/ro.bikey", "key"};
+    dos.madeBy = 0;
+    dos.external = 0x21;  // MS-DOS read-only and archive
+    BuildEntry exec{"Mod/Sub/b.pbo", "bbb"};
+    exec.external = 0104750u << 16;  // set-id bits are not restored
+    Archive("a.pbo.zip", {{"AddOns/", ""}, {"AddOns/a.pbo", std::string(5000, 'a'), true}, exec, dos});
+    root.write("extract/AddOns/a.pbo", std::string(9000, 'o'));  // older and longer: replaced whole
+    List({"a.pbo.zip"});
+    ws.CheckListBox1.setChecked(0, false);  // unticked items are extracted all the same
+
+    ExtractTheZips(ws, ui);
+
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ReadFile(extract / "AddOns/a.pbo"), std::string(5000, 'a'));
+    EXPECT_EQ(ReadFile(extract / "Mod/Sub/b.pbo"), "bbb");
+    EXPECT_EQ(ReadFile(extract / "Keys/ro.bikey"), "key");
+    struct Expect {
+        std::string_view file;
+        mode_t mode;
+    };
+    for (const auto& [file, mode] : {Expect{"AddOns/a.pbo", 0644}, Expect{"Mod/Sub/b.pbo", 0750},
+                                     Expect{"Keys/ro.bikey", 0444}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((extract / file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << file;
+        EXPECT_EQ(st.st_mtime, k20090503_101530) << file;
+    }
+    EXPECT_EQ(ws.AbMeter2.load(), 100);
+    EXPECT_EQ(Outcome().size(), 10u);  // outside, marker, extract and 7 below it: no leftovers
+}
+
+TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOver) {
+    const std::string absolute = (root.path() / "outside" / "abs.pbo").string();
+    static constexpr std::array<std::string_view, 10> kEvil{
+        "../evil.pbo",       "AddOns/../../evil.pbo", "..\\evil.pbo", "AddOns\\..\\..\\evil.pbo",
+        "\\outside\\a.pbo",  "C:/evil.pbo",           "c:evil.pbo",   "C:\\evil.pbo",
+        "./../evil.pbo",     "..",
+    };
+    std::vector<BuildEntry> entries{{absolute, "abs"}};
+    for (auto name : kEvil) entries.push_back({std::string(name), "evil"});
+    entries.push_back({"AddOns/good.pbo", "good"});
+    Archive("a.zip", entries);
+    fs::create_directories(extract / "AddOns");
+    fs::create_directory_symlink(root.path() / "outside", extract / "link");
+    root.write("outside/target.pbo", "untouched");
+    fs::create_symlink(root.path() / "outside" / "target.pbo", extract / "linkfile.pbo");
+    Archive("b.zip", {{"link/evil.pbo", "through a link"}, {"link/new/evil.pbo", "through a link"},
+                      {"linkfile.pbo", "replaces the link, not its target"}});
+    List({"a.zip", "b.zip"});
+    auto expected = Outcome();
+    expected["extract/AddOns/good.pbo"] = "good";
+    expected["extract/linkfile.pbo"] = "replaces the link, not its target";
+
+    ExtractTheZips(ws, ui);
+
+    EXPECT_EQ(Outcome(), expected);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestination) {
+    struct Case {
+        std::string_view label;
+        BuildEntry entry;
+    };
+    const std::string data(3000, 'd');
+    std::vector<Case> cases{
+        {"stated size too small", {"x/f.pbo", data, true, 100}},
+        {"stated size too large", {"x/f.pbo", data, true, 1u << 30}},
+        {"stored, stated size too small", {"x/f.pbo", data, false, 10}},
+        {"bad CRC", {"x/f.pbo", data, true, std::nullopt, 0x12345678u}},
+        {"encrypted", {"x/f.pbo", data, false, std::nullopt, std::nullopt, 0, 0, 3, 0100644u << 16, 1}},
+        {"method not unpacked here", {"x/f.pbo", data, false, std::nullopt, std::nullopt, 0, 0, 3, 0100644u << 16, 0, 14}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label));
+        fs::remove_all(extract / "x");
+        root.write("extract/x/f.pbo", "was here");
+        Archive("a.zip", {{"x/before.pbo", "before"}, c.entry, {"x/after.pbo", "after"}});
+        List({"a.zip"});
+
+        try {
+            ExtractTheZips(ws, ui);  // the entry is passed over; the run goes on
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+
+        EXPECT_EQ(Snapshot(extract / "x"),
+                  (std::map<std::string, std::string>{{"after.pbo", "after"}, {"before.pbo", "before"}}));
+    }
+}
+
+TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
+    const std::string good = BuildZip({{"AddOns/first.pbo", "1"}});
+    const std::string valid = BuildZip({{"AddOns/x.pbo", std::string(4000, 'x'), true}});
+    struct Case {
+        std::string_view label;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"empty file", ""},
+        {"not an archive", "this is not an archive, only text"},
+        {"truncated", valid.substr(0, valid.size() - 30)},
+        {"central directory in the wrong place", valid.substr(0, valid.size() - 6) + std::string("\x7f\x7f\x00\x00\x00\x00", 6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label));
+        fs::remove_all(extract);
+        fs::create_directories(extract);
+        root.write("download/first.zip", good);
+        root.write("download/bad.zip", c.bytes);
+        root.write("download/last.zip", BuildZip({{"AddOns/last.pbo", "3"}}));
+        List({"first.zip", "bad.zip", "last.zip"});
+
+        try {
+            ExtractTheZips(ws, ui);
+            ADD_FAILURE() << "no failure";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.zip"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Snapshot(extract), (std::map<std::string, std::string>{{"AddOns", "<dir>"}, {"AddOns/first.pbo", "1"}}));
+    }
+}
+
+TEST_F(ExtractTest, AMissingExtractFolderOrAFileInTheWayOfAFolderEndsTheRun) {
+    Archive("a.zip", {{"AddOns/a.pbo", "a"}});
+    List({"a.zip"});
+    ws.settings.extractFolder = (root.path() / "missing").string();
+    EXPECT_THROW(ExtractTheZips(ws, ui), Error);
+    EXPECT_FALSE(fs::exists(root.path() / "missing"));
+
+    ws.settings.extractFolder = extract.string();
+    root.write("extract/AddOns", "a file where a folder belongs");
+    EXPECT_THROW(ExtractTheZips(ws, ui), Error);
+    EXPECT_EQ(ReadFile(extract / "AddOns"), "a file where a folder belongs");
+}
+
+TEST_F(ExtractTest, AnItemWithoutArchiveIsSkippedWithALogLine) {
+    Archive("b.zip", {{"b.pbo", "b"}});
+    root.write("download/sub.zip/inner", "a folder is not an archive");
+    List({"gone.zip", "sub.zip", "../download/b.zip", "b.zip"});
+
+    ExtractTheZips(ws, ui);
+
+    EXPECT_EQ(ws.Memo3.lines(), (std::vector<std::string>{"No archive found : gone.zip", "No archive found : sub.zip",
+                                                           "No archive found : ../download/b.zip"}));
+    EXPECT_EQ(ReadFile(extract / "b.pbo"), "b");
+}
+
+TEST_F(ExtractTest, LaterArchivesWinWhereTheyWriteTheSameFile) {
+    std::vector<std::string_view> names{"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        Archive(std::string(names[i]), {{"AddOns/same.pbo", std::string(20000 + i, static_cast<char>('a' + i)), true},
+                                        {"AddOns/own" + std::to_string(i) + ".pbo", "own"}});
+    List({"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"});
+
+    ExtractTheZips(ws, ui);
+
+    EXPECT_EQ(ReadFile(extract / "AddOns/same.pbo"), std::string(20005, 'f'));
+    EXPECT_EQ(Snapshot(extract).size(), 8u);
+}
+
+TEST_F(ExtractTest, GuardsComeBeforeAnyWork) {
+    struct Case {
+        std::string_view label;
+        bool items;
+        std::string_view download, extract, message;
+    };
+    static constexpr std::array kCases{
+        Case{"no items", false, "d", "e", "Nothing in the difference list"},
+        Case{"no download folder", true, "", "e", " Define download or Extract folder please !"},
+        Case{"no extract folder", true, "d", "", " Define download or Extract folder please !"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.label));
+        test::ExtractRecorder recorder;
+        ws.CheckListBox1.clear();
+        if (c.items) ws.CheckListBox1.add("a.zip", true);
+        ws.Edit10 = c.download;
+        ws.Edit11 = c.extract;
+        ExtractTheZips(ws, recorder);
+        EXPECT_EQ(recorder.messages, std::vector<std::string>{std::string(c.message)});
+        EXPECT_EQ(recorder.guards, 1);
+    }
+}
+
+TEST(ExtractEntryNames, OnlyNamesBelowTheFolderAreKept) {
+    struct Case {
+        std::string_view name;
+        std::string_view joined;  // "" when passed over
+    };
+    static constexpr std::array kCases{
+        Case{"AddOns/a.pbo", "AddOns/a.pbo"}, Case{"AddOns\\a.pbo", "AddOns/a.pbo"},
+        Case{"./a//b/./c", "a/b/c"},          Case{"a/", "a"},
+        Case{"xy:z/a.pbo", "xy:z/a.pbo"},     // not a drive: two letters before ":"
+        Case{"a/b:c", "a/b:c"},               Case{"", ""},
+        Case{"/a", ""},                       Case{"\\a", ""},
+        Case{"a/../b", ""},                   Case{"D:a", ""},
+        Case{"./", ""},                       Case{"a/..", ""},
+    };
+    for (const auto& [name, joined] : kCases) {
+        const auto parts = SafeEntryParts(name);
+        std::string got;
+        if (parts)
+            for (const auto& p : *parts) got += (got.empty() ? "" : "/") + p;
+        EXPECT_EQ(got, joined) << name;
+        EXPECT_EQ(parts.has_value(), !joined.empty()) << name;
+    }
+}
+
+TEST_F(ExtractTest, ArchivesOfOtherWritersOpen) {
+    // Python's zipfile writes data descriptors and its own attributes; the reader takes them.
+    const auto archive = download / "py.zip";
+    const auto r = test::Run({test::kDebianPython, "-c",
+                              "import sys, zipfile\n"
+                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                              "    z.writestr(zipfile.ZipInfo('AddOns/p.pbo', (2011, 2, 3, 4, 5, 6)), 'py' * 1000)\n",
+                              archive.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    List({"py.zip"});
+    ExtractTheZips(ws, ui);
+    EXPECT_EQ(ReadFile(extract / "AddOns/p.pbo").size(), 2000u);
+}
+
+}  // namespace
+}  // namespace quorvel
