@@ -178,9 +178,12 @@ QString LabelCaption(QWidget* page, const char* labelName) {
 
 void TForm1::buildPages() {
     setWindowTitle("Quorvel V1.");
-    QFont font("MS Sans Serif");
+    // 8-point MS Sans Serif is 11 pixels high; narrow look-alikes keep the captions within
+    // their bounds where it is missing.
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(8);
+    font.setPixelSize(11);
     setFont(font);
 
     pageControl_ = new QTabWidget(this);
