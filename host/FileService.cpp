@@ -30,12 +30,25 @@ bool Inside(const std::string& root, const std::string& real) {
                             real[root.size()] == '/');
 }
 
-ftpserver::ListingItem ItemOf(const DirEntry& entry) {
+}  // namespace
+
+FileTime CreationTimeOf(const DirEntry& entry, const std::string& path) {
+    // Some file systems answer a birth time of exactly 1970-01-01 00:00:00 when they keep none;
+    // that is no birth time, so the status-change time stands in as for any file system without one.
+    static const FileTime kUnixEpoch = FileTimeFromUnix(std::timespec{0, 0});
+    if (entry.creationTime != kUnixEpoch) return entry.creationTime;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? FileTimeFromUnix(st.st_ctim) : entry.creationTime;
+}
+
+namespace {
+
+ftpserver::ListingItem ItemOf(const DirEntry& entry, const std::string& path) {
     ftpserver::ListingItem item;
     item.name = entry.name;
     item.size = entry.size;
     item.modified = FileTimeToDateTime(entry.lastWriteTime);
-    item.created = FileTimeToDateTime(entry.creationTime);
+    item.created = FileTimeToDateTime(CreationTimeOf(entry, path));
     item.lastAccess = FileTimeToDateTime(entry.lastAccessTime);
     item.attributes = entry.attributes;
     item.type = entry.isDirectory() ? ftpserver::ItemType::Folder : ftpserver::ItemType::File;
@@ -124,7 +137,7 @@ void FileService::IdFTPServer1ListDirectory(ClientContext& ASender, const std::s
     DirSearch search(JoinPath(*folder, "*.*"), kEveryEntry);
     DirEntry entry;
     while (search.next(entry)) {
-        ftpserver::ListingItem item = ItemOf(entry);
+        ftpserver::ListingItem item = ItemOf(entry, JoinPath(*folder, entry.name));
         item.blocks = static_cast<std::uint32_t>((entry.size + 1023) / 1024);
         const bool folderEntry = entry.isDirectory();
         const char* permissions = folderEntry && (entry.attributes & Attr::ReadOnly) ? "r-x" : "r--";
@@ -152,7 +165,7 @@ void FileService::IdFTPServer1MLST(ClientContext& ASender, const std::string& AP
     DirEntry entry;
     if (!real || !GetEntryInfo(*real, entry)) RaiseOSError(real ? errno : ENOENT);
 
-    ftpserver::ListingItem item = ItemOf(entry);
+    ftpserver::ListingItem item = ItemOf(entry, *real);
     // The FTP path rebuilt from the home folder and the path, with "/" between parts.
     std::string name = StripTrailingSeparators(NormalizeSeparators(ASender.homeFolder + APath));
     if (name.empty()) name = "/";

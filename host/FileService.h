@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ftp/server/ServerEvents.h"
+#include "util/DirSearch.h"
 
 namespace quorvel {
 
@@ -110,6 +111,10 @@ private:
 // then the real name with every symbolic link followed. Empty when the upload folder is not
 // set, the name does not exist, holds a NUL byte, or lies outside the upload folder.
 std::optional<std::string> ConfinedLocalName(const std::string& uploadFolder, const std::string& ftpPath);
+
+// The creation time of an entry at `path`, with a birth time of exactly the Unix epoch taken
+// as none reported.
+FileTime CreationTimeOf(const DirEntry& entry, const std::string& path);
 
 // The local name a handler forms, as shown in its error messages.
 std::string LocalName(const std::string& uploadFolder, const std::string& ftpPath);

@@ -93,7 +93,7 @@ void FileService::IdFTPServer1SiteUTIME(ClientContext&, const std::string& AFile
     DirEntry entry;
     if (!GetEntryInfo(*real, entry)) RaiseLastOSError();
     VLastModTime = FileTimeToDateTime(entry.lastWriteTime);
-    VCreateDate = FileTimeToDateTime(entry.creationTime);
+    VCreateDate = FileTimeToDateTime(CreationTimeOf(entry, *real));
     VLastAccessTime = FileTimeToDateTime(entry.lastAccessTime);
 }
 

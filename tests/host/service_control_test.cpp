@@ -1,0 +1,205 @@
+// "Start Server", "Stop Server", "Clear Log", the server port field, and the login check with
+// its log line.
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "ftp/server/Socket.h"
+#include "host/HostingService.h"
+#include "tests/ftp/server_RawClient.h"
+#include "tests/host/service_Support.h"
+#include "tests/support/Process.h"
+#include "util/Errors.h"
+#include "util/Workspace.h"
+
+namespace quorvel {
+namespace {
+
+class RecordingFrontend : public Frontend {
+public:
+    void showMessage(Notice kind, const std::string& text) override { messages.push_back({kind, text}); }
+    std::vector<std::pair<Notice, std::string>> messages;
+};
+
+class ServiceControl : public ::testing::Test {
+protected:
+    ServiceControl() : service([this](std::string line) { ws.Memo2.append(std::move(line)); }) {
+        ws.Edit4 = ws.settings.uploadFolder = up.str();
+        service.setUploadFolder(up.str());
+        service.setLogin(ws.Edit6, ws.Edit7);
+        setPort(std::to_string(test::FreePort()));
+    }
+    ~ServiceControl() override { service.stop(); }
+
+    void setPort(const std::string& text) {
+        ws.Edit8 = text;
+        ServerPortChanged(ws);
+    }
+    static bool LogLine(const std::string& line, const std::string& prefix) {
+        return std::regex_match(line, std::regex(prefix + "[0-9]{2}:[0-9]{2}:[0-9]{2}"));
+    }
+
+    test::TempDir up;
+    Workspace ws;
+    RecordingFrontend ui;
+    HostingService service;
+};
+
+TEST_F(ServiceControl, StartAndStopShowStatusAndLog) {
+    EXPECT_EQ(ws.Edit9, "Inactive");
+    StartServer(ws, ui, service);
+    EXPECT_TRUE(service.active());
+    EXPECT_EQ(ws.Edit9, "activated");
+    EXPECT_EQ(service.listeningPort(), std::stoi(ws.settings.serverPort));
+    test::RawFtp("127.0.0.1", service.listeningPort()).greeting();
+
+    // A second start keeps the socket and adds a line.
+    StartServer(ws, ui, service);
+    StopServer(ws, service);
+    EXPECT_FALSE(service.active());
+    EXPECT_EQ(ws.Edit9, "inactive");
+    const auto lines = ws.Memo2.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(LogLine(lines[0], "Server created : "));
+    EXPECT_TRUE(LogLine(lines[1], "Server created : "));
+    EXPECT_TRUE(LogLine(lines[2], "Server Stopped : "));
+    EXPECT_THROW(test::RawConnect("127.0.0.1", service.listeningPort()), std::runtime_error);
+
+    ClearServerLog(ws);
+    EXPECT_EQ(ws.Memo2.lineCount(), 0u);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ServiceControl, StopWithoutStartStillReports) {
+    StopServer(ws, service);
+    EXPECT_EQ(ws.Edit9, "inactive");
+    ASSERT_EQ(ws.Memo2.lineCount(), 1u);
+    EXPECT_TRUE(LogLine(ws.Memo2.lines()[0], "Server Stopped : "));
+}
+
+TEST_F(ServiceControl, RestartTakesTheNewPort) {
+    StartServer(ws, ui, service);
+    StopServer(ws, service);
+    const std::string next = std::to_string(test::FreePort());
+    setPort(next);
+    EXPECT_EQ(ws.settings.serverPort, next);
+    StartServer(ws, ui, service);
+    EXPECT_EQ(std::to_string(service.listeningPort()), next);
+    test::RawFtp("127.0.0.1", service.listeningPort()).greeting();
+}
+
+TEST_F(ServiceControl, GuardsLeaveEverythingAsItWas) {
+    struct Case {
+        std::string uploadField, port, guard, error;
+    };
+    const std::vector<Case> cases{
+        {"", "21", "select upload directory first !", ""},
+        {"x", "abc", "", "'abc' is not a valid integer value"},
+        {"x", "", "", "'' is not a valid integer value"},
+        {"x", "21 ", "", "'21 ' is not a valid integer value"},
+        {"x", "99999999999", "", "'99999999999' is not a valid integer value"},
+    };
+    for (const auto& [uploadField, port, guard, error] : cases) {
+        ws.Edit4 = uploadField;
+        setPort(port);
+        ui.messages.clear();
+        std::string thrown;
+        try {
+            StartServer(ws, ui, service);
+        } catch (const Error& e) {
+            thrown = e.what();
+        }
+        EXPECT_EQ(thrown, error) << port;
+        EXPECT_EQ(ui.messages.empty(), guard.empty()) << port;
+        if (!guard.empty()) {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].first, Notice::Guard);
+            EXPECT_EQ(ui.messages[0].second, guard);
+        }
+        EXPECT_FALSE(service.active());
+        EXPECT_EQ(ws.Edit9, "Inactive");
+        EXPECT_EQ(ws.Memo2.lineCount(), 0u);
+    }
+}
+
+TEST_F(ServiceControl, PortInUseFailsAndStaysStopped) {
+    ftpserver::SocketAddress any = ftpserver::SocketAddress::Any(AF_INET, 0);
+    UniqueFd taken = ftpserver::OpenListener(any, 1);
+    setPort(std::to_string(ftpserver::SocketAddress::LocalOf(taken.get()).port()));
+    try {
+        StartServer(ws, ui, service);
+        FAIL() << "the port was taken";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_FALSE(service.active());
+    EXPECT_EQ(ws.Edit9, "Inactive");
+    EXPECT_EQ(ws.Memo2.lineCount(), 0u);
+    taken.reset();
+    StartServer(ws, ui, service);  // a later start tries again
+    EXPECT_TRUE(service.active());
+}
+
+TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
+    // A listening port whose neighbour below is free, so that the data port can be had.
+    int listening = 0;
+    for (int i = 0; i < 20 && listening == 0; ++i) {
+        const int candidate = test::FreePort();
+        UniqueFd probe = ftpserver::OpenListener(
+            ftpserver::SocketAddress::Any(AF_INET, static_cast<std::uint16_t>(candidate - 1)), 1);
+        if (probe) listening = candidate;
+    }
+    ASSERT_NE(listening, 0);
+    setPort(std::to_string(listening));
+    StartServer(ws, ui, service);
+
+    test::RawFtp ftp("127.0.0.1", listening);
+    ftp.login();
+    UniqueFd listener = ftpserver::OpenListener(ftpserver::SocketAddress::Any(AF_INET, 0), 1);
+    const int port = ftpserver::SocketAddress::LocalOf(listener.get()).port();
+    EXPECT_EQ(ftp.command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256)),
+              "200 PORT Command successful.\r\n");
+    EXPECT_EQ(ftp.command("LIST"), "125 Opening ASCII mode data connection for /bin/ls.\r\n");
+    ASSERT_TRUE(test::Readable(listener.get()));
+    UniqueFd data(::accept(listener.get(), nullptr, nullptr));
+    EXPECT_EQ(ftpserver::SocketAddress::PeerOf(data.get()).port(), listening - 1);
+    EXPECT_EQ(test::ReadToEnd(data.get()), "total 0\r\n");
+    EXPECT_EQ(ftp.reply(), "226 Closing data connection.\r\n");
+}
+
+TEST_F(ServiceControl, LoginAdmitsExactlyTheHostingPageLogin) {
+    StartServer(ws, ui, service);
+    const int port = service.listeningPort();
+    const auto attempt = [&](const std::string& user, const std::string& passCommand) {
+        test::RawFtp ftp("127.0.0.1", port);
+        ftp.greeting();
+        ftp.command("USER " + user);
+        return ftp.command(passCommand);
+    };
+    struct Case {
+        std::string login, password, user, passCommand;
+        bool admitted;
+    };
+    const std::vector<Case> cases{
+        {"MyLogin", "TeaKettles", "MyLogin", "PASS TeaKettles", true},
+        {"MyLogin", "TeaKettles", "mylogin", "PASS TeaKettles", false},
+        {"MyLogin", "TeaKettles", "MyLogin ", "PASS TeaKettles", false},
+        {"MyLogin", "TeaKettles", "MyLogin", "PASS TeaKettles ", false},
+        {"MyLogin", "TeaKettles", "anonymous", "PASS me@example.org", false},
+        {"anonymous", "me@example.org", "anonymous", "PASS me@example.org", true},
+        {"MyLogin", "", "MyLogin", "PASS", true},
+        {"MyLogin", "x", "MyLogin", "PASS", false},
+    };
+    for (const auto& [login, password, user, passCommand, admitted] : cases) {
+        // The password field changes while the service runs: the next PASS sees the new text.
+        service.setLogin(login, password);
+        const std::size_t before = ws.Memo2.lineCount();
+        EXPECT_EQ(attempt(user, passCommand), admitted ? "230 User logged in, proceed.\r\n" : "530 Not logged in.\r\n")
+            << user << " / " << passCommand;
+        // One "Sombody Connect : " line per admitted login, none for a refused one.
+        ASSERT_EQ(ws.Memo2.lineCount(), before + (admitted ? 1 : 0));
+        if (admitted) EXPECT_TRUE(LogLine(ws.Memo2.lines().back(), "Sombody Connect : "));
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
