@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <system_error>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +76,8 @@ public:
         }
         path = *selectAnswers.front();
         selectAnswers.pop_front();
+        std::error_code ec;  // a typed folder is made, as the real chooser does after asking
+        std::filesystem::create_directories(path, ec);
         return true;
     }
 };
