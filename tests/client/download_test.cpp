@@ -1,0 +1,210 @@
+// DownloadFile and the transfer log; "Retrieve Server List".
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <random>
+#include <string_view>
+
+#include "client/Connection.h"
+#include "client/Download.h"
+#include "ftp/FtpClient.h"
+#include "inventory/ListFiles.h"
+#include "tests/client/connection_ForeignHost.h"
+#include "tests/client/connection_TestFrontend.h"
+#include "tests/ftp/client_FakeFtpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::FakeFtpOptions;
+using test::FakeFtpServer;
+using test::kRateLine;
+using test::RecordingFrontend;
+using test::WithoutRates;
+using Lines = std::vector<std::string>;
+
+
+// A client logged in to a host, with a download folder, its log cleared of the connect lines.
+struct Client {
+    test::TempDir folder;
+    Workspace ws;
+    RecordingFrontend ui;
+    ClientSession session;
+
+    explicit Client(int port, std::size_t blockBytes = 256 * 1024) {
+        ws.Edit3 = std::to_string(port);
+        ws.Edit10 = ws.settings.downloadFolder = folder.str();
+        session.ftp().limits.replyTimeout = 2s;
+        session.ftp().limits.dataConnectTimeout = 300ms;
+        session.ftp().limits.blockBytes = blockBytes;
+        ConnectToServer(ws, ui, session);
+        EXPECT_EQ(ws.Memo3.lines().back(), "connected to server");
+        ws.Memo3.clear();
+    }
+    void download(const std::string& name) { DownloadFile(ws, ui, session, name); }
+    std::vector<std::string> log() const { return WithoutRates(ws.Memo3.lines()); }
+    // Every file in the download folder, hidden ones too.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(folder.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST(ClientDownload, TransferLogOfAnEmptyFileAndOfSeveralBlocks) {
+    const std::string content = std::string(2500, 'x') + "end";
+    struct Case {
+        std::string name;
+        FakeFtpOptions options;
+        Lines log;
+    };
+    const std::array cases{
+        Case{"empty.zip",
+             {.files = {{"empty.zip", ""}}},
+             {"empty.zip", "0.00 Kb/s", "0 / 0 octets", "Transfert Complete : empty.zip"}},
+        Case{"a.zip",
+             {.files = {{"a.zip", content}}},
+             {"a.zip", "0.00 Kb/s", "0 / 2503 octets", "1000/2503 octets", "2000/2503 octets", "2503/2503 octets",
+              "Transfert Complete : a.zip"}},
+        // Sizes of 2 GiB and more keep all their bits.
+        Case{"a.zip",
+             {.files = {{"a.zip", "abc"}}, .replies = {{"SIZE", "213 5000000000"}}},
+             {"a.zip", "0.00 Kb/s", "0 / 5000000000 octets", "3/5000000000 octets", "Transfert Complete : a.zip"}},
+        // No size from the host: 0.
+        Case{"a.zip",
+             {.files = {{"a.zip", "abc"}}, .replies = {{"SIZE", "502 Command not implemented."}}},
+             {"a.zip", "0.00 Kb/s", "0 / 0 octets", "3/0 octets", "Transfert Complete : a.zip"}},
+    };
+    for (const auto& [name, options, log] : cases) {
+        FakeFtpServer host(options);
+        Client c(host.port(), 1000);
+        c.download(name);
+        EXPECT_EQ(c.log(), log) << name;
+        EXPECT_EQ(test::ReadFile(c.folder.path() / name), options.files.at(name)) << name;
+        EXPECT_EQ(c.files(), Lines{name}) << name;
+        const TransferState& state = c.session.transfer();
+        EXPECT_FALSE(state.TransferInProgress);
+        EXPECT_EQ(state.ExpectedSize, 0);
+        EXPECT_EQ(state.CurrentDownloadName, "");
+    }
+}
+
+TEST(ClientDownload, RateLinesOnlyFollowTheFirstMillisecond) {
+    FakeFtpServer host({.files = {{"a.zip", std::string(100'000, 'x')}}});
+    Client c(host.port(), 1000);
+    c.download("a.zip");
+    auto lines = c.ws.Memo3.lines();
+    // After the three begin lines: optional rate line, then a count line, per block.
+    std::size_t counts = 0;
+    for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
+        if (std::regex_match(lines[i], kRateLine)) {
+            ASSERT_TRUE(i + 1 < lines.size() && lines[i + 1].ends_with("/100000 octets")) << lines[i + 1];
+        } else {
+            EXPECT_EQ(lines[i], std::to_string(++counts * 1000) + "/100000 octets");
+        }
+    }
+    EXPECT_EQ(counts, 100u);
+}
+
+TEST(ClientDownload, FailedDownloadKeepsTheEarlierCopy) {
+    struct Case {
+        std::string_view what;
+        FakeFtpOptions options;
+        Lines log;
+    };
+    const std::array cases{
+        Case{"refused file", {.files = {}}, {"Something is wrong !"}},
+        Case{"bad final reply",
+             {.files = {{"a.zip", "new"}}, .retrFinalReply = "451 Local error in processing."},
+             {"a.zip", "0.00 Kb/s", "0 / 3 octets", "3/3 octets", "Transfert Complete : a.zip", "Something is wrong !"}},
+    };
+    for (const auto& [what, options, log] : cases) {
+        FakeFtpServer host(options);
+        Client c(host.port());
+        c.folder.write("a.zip", "the earlier, longer copy");
+        c.download("a.zip");
+        EXPECT_EQ(c.log(), log) << what;
+        EXPECT_EQ(test::ReadFile(c.folder.path() / "a.zip"), "the earlier, longer copy") << what;
+        EXPECT_EQ(c.files(), Lines{"a.zip"}) << what;  // nothing left behind
+    }
+}
+
+TEST(ClientDownload, NamesThatWouldLeaveTheDownloadFolderAreNotFetched) {
+    test::TempDir outside;
+    FakeFtpServer host({.files = {{"a.zip", "abc"}}});
+    Client c(host.port());
+    for (const std::string& name : Lines{"../a.zip", "..\\a.zip", "sub/a.zip", "C:a.zip", "c:\\a.zip", ".", "..", "",
+                             outside.str() + "/a.zip"}) {
+        c.ws.Memo3.clear();
+        c.download(name);
+        EXPECT_EQ(c.log(), Lines{"Something is wrong !"}) << name;
+    }
+    EXPECT_TRUE(c.files().empty());
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    for (auto& command : host.commands()) EXPECT_FALSE(command.starts_with("RETR")) << command;
+}
+
+TEST(ClientDownload, FetchingTwiceReplacesNeverAppends) {
+    FakeFtpServer host({.files = {{"addonserverlistfile.dat", "list"}}});
+    Client c(host.port());
+    c.download("addonserverlistfile.dat");
+    c.download("addonserverlistfile.dat");
+    EXPECT_EQ(test::ReadFile(c.folder.path() / "addonserverlistfile.dat"), "list");
+}
+
+TEST(ClientDownload, GuardsAndMissingConnection) {
+    FakeFtpServer host({.files = {{"a.zip", "abc"}}});
+    Client c(host.port());
+    auto before = host.commands().size();
+    c.ws.Edit10.clear();
+    c.download("a.zip");
+    EXPECT_EQ(c.ui.messages,
+              (std::vector<RecordingFrontend::Message>{{Notice::Guard, " No Download folder picked :)"}}));
+    EXPECT_EQ(host.commands().size(), before);
+    EXPECT_EQ(c.session.transfer().CurrentDownloadName, "");
+
+    c.ws.Edit10 = c.folder.str();
+    c.session.ftp().Disconnect();
+    EXPECT_THROW(c.download("a.zip"), Error);
+    EXPECT_TRUE(c.ws.Memo3.lines().empty());
+}
+
+TEST(ClientDownload, FetchesFromAForeignHost) {
+    test::TempDir served;
+    std::string content(700'000, '\0');
+    std::mt19937 random(7);
+    for (char& ch : content) ch = static_cast<char>(random());
+    served.write("b.zip", content);
+    test::ForeignFtpHost host(served.str(), "MyLogin", "TeaKettles");
+    Client c(host.port());
+    c.download("b.zip");
+    c.download("missing.zip");
+    EXPECT_EQ(test::ReadFile(c.folder.path() / "b.zip"), content);
+    auto log = c.log();
+    EXPECT_EQ(Lines(log.begin(), log.begin() + 3), (Lines{"b.zip", "0.00 Kb/s", "0 / 700000 octets"}));
+    EXPECT_EQ(Lines(log.end() - 3, log.end()),
+              (Lines{"700000/700000 octets", "Transfert Complete : b.zip", "Something is wrong !"}));
+}
+
+TEST(ClientDownload, RetrieveServerListLoadsTheHostsList) {
+    ListRecord record{"\\AddOns\\a.pbo", "0123456789ABCDEF0123456789ABCDEF", "a.pbo.zip"};
+    auto bytes = record.encode();
+    FakeFtpServer host({.files = {{"addonserverlistfile.dat", std::string(bytes.begin(), bytes.end())}}});
+    Client c(host.port());
+    try {
+        RetrieveServerList(c.ws, c.ui, c.session);
+    } catch (const Error& e) {
+        if (std::string_view(e.what()) == "not built yet") GTEST_SKIP() << "list reading lands separately";
+        throw;
+    }
+    EXPECT_EQ(c.log().at(0), "addonserverlistfile.dat");
+    EXPECT_EQ(c.ws.StringGrid2.cell(2, 1), "a.pbo.zip");
+}
+
+}  // namespace
+}  // namespace quorvel
