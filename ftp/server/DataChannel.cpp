@@ -112,8 +112,9 @@ DataChannel::Outcome DataChannel::connectActive(const SocketAddress& controlLoca
                                                 const StopSignal& stop, std::chrono::milliseconds timeout,
                                                 UniqueFd& connection) {
     // The data port first; when it is taken (or not ours to bind), any free port instead.
-    for (const std::uint16_t source : {dataPort, std::uint16_t{0}}) {
-        if (source == 0 && dataPort == 0) continue;
+    const std::uint16_t sources[] = {dataPort, 0};
+    for (std::size_t i = dataPort == 0 ? 1 : 0; i < 2; ++i) {
+        const std::uint16_t source = sources[i];
         UniqueFd fd = ConnectingSocket(controlLocal, source);
         if (!fd) continue;
         int error = 0;

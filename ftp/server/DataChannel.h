@@ -22,6 +22,7 @@ public:
     enum class Outcome { Connected, Failed, WrongAddress };
 
     bool ready() const { return active_.has_value() || passive_; }
+    bool active() const { return active_.has_value(); }
     void clear();
     void setActive(const SocketAddress& target);
     // Listens on the control connection's local address, on a free port; false on failure.

@@ -237,7 +237,10 @@ bool Session::requireDataConnection() {
 
 template <typename Send>
 void Session::transfer(ReplyCode preliminary, std::string_view text, Send send) {
-    reply(preliminary, text);
+    // An active connection is made before the preliminary reply (some clients only look for it
+    // until that reply comes); a passive one is taken after it, whenever the client connects.
+    const bool active = data_.active();
+    if (!active) reply(preliminary, text);
     UniqueFd connection;
     const auto outcome = data_.open(local_, context_.clientAddress, shared_.dataPort.load(), shared_.stop,
                                     shared_.options.dataTimeout, connection);
@@ -250,6 +253,7 @@ void Session::transfer(ReplyCode preliminary, std::string_view text, Send send) 
         reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
         return;
     }
+    if (active) reply(preliminary, text);
     const bool complete = send(connection.get());
     connection.reset();
     if (complete)
