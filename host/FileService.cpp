@@ -66,7 +66,12 @@ std::string ReverseLookup(const ftpserver::SocketAddress& address) {
 }  // namespace
 
 std::string LocalName(const std::string& uploadFolder, const std::string& ftpPath) {
-    return JoinPath(uploadFolder, std::string_view(ftpPath).substr(!ftpPath.empty() && ftpPath.front() == '/'));
+    // The handlers' joins ("/" + a path that begins with "/") leave doubled separators; as on the
+    // original platform, a run of them counts as one.
+    std::string relative;
+    for (char c : ftpPath)
+        if (c != '/' || (!relative.empty() && relative.back() != '/')) relative.push_back(c);
+    return JoinPath(uploadFolder, relative);
 }
 
 std::optional<std::string> ConfinedLocalName(const std::string& uploadFolder, const std::string& ftpPath) {

@@ -1,0 +1,232 @@
+// File times, checksums and attributes over real files: MDTM, MFMT, MFCT, MFF, SITE UTIME,
+// SITE ATTRIB, XCRC, XMD5, XSHA1, MD5 and MMD5, checksums checked against the system's tools.
+#include <array>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/host/service_Support.h"
+#include "tests/support/Process.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::time_t k20090503_101531 = 1241345731;  // an odd second
+constexpr std::time_t k20100101_120000 = 1262347200;
+
+struct Times {
+    std::time_t access, modified;
+};
+
+Times TimesOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {0, 0};
+    return {st.st_atim.tv_sec, st.st_mtim.tv_sec};
+}
+
+void SetTimes(const std::filesystem::path& path, std::time_t access, std::time_t modified) {
+    const timespec times[2] = {{access, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool OwnerMayWrite(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+}
+
+class FileServiceTimes : public test::HostedFolder {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        std::string content(1025, '\0');
+        for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
+        a = up.write("a.zip", content);
+        b = up.write("b.zip", "bee");
+        up.write("sub/c.zip", "c");
+        SetTimes(a, k20090503_101531, k20090503_101531);
+        HostedFolder::SetUp();
+    }
+    void TearDown() override {
+        HostedFolder::TearDown();
+        if (hadTz_)
+            setenv("TZ", savedTz_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    std::string openError(const std::string& relative) const {
+        return "Cannot open file \"" + (up.path() / relative).string() + "\". No such file or directory";
+    }
+
+    std::filesystem::path a, b;
+
+private:
+    std::string savedTz_;
+    bool hadTz_ = false;
+};
+
+struct Step {
+    std::string_view command, reply;
+};
+
+TEST_F(FileServiceTimes, ModificationTimeQueries) {
+    test::RawFtp ftp = loggedIn();
+    up.write("20100101120000 x.zip", "named like a time");  // the whole argument names a file: a query
+    SetTimes(up.path() / "20100101120000 x.zip", k20100101_120000, k20100101_120000);
+    up.write("old.zip", "old");
+    SetTimes(up.path() / "old.zip", 157766400, 157766400);  // 1975
+    static constexpr std::array kSteps{
+        Step{"MDTM a.zip", "213 20090503101530\r\n"},  // the odd second is cut to an even one
+        Step{"MDTM /sub/../a.zip", "213 20090503101530\r\n"},
+        Step{"MDTM 20100101120000 x.zip", "213 20100101120000\r\n"},
+        Step{"MDTM missing", "550-System Error.  Code: 2.\r\n550 No such file or directory\r\n"},
+        Step{"MDTM sub", "550-System Error.  Code: 21.\r\n550 Is a directory\r\n"},
+        Step{"MDTM old.zip", "550-System Error.  Code: 22.\r\n550 Invalid argument\r\n"},
+    };
+    for (const auto& [command, reply] : kSteps) EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+}
+
+TEST_F(FileServiceTimes, ModificationTimeSetters) {
+    test::RawFtp ftp = loggedIn();
+    struct Case {
+        std::string_view command, reply;
+        std::time_t modified;  // afterwards; 0: unchanged
+    };
+    static constexpr std::array kCases{
+        // Server local time (UTC here), or by the given offset in minutes.
+        Case{"MDTM 20100101120000 a.zip", "253 Date/time changed okay.\r\n", k20100101_120000},
+        Case{"MDTM 20100101120000+60 a.zip", "253 Date/time changed okay.\r\n", k20100101_120000 - 3600},
+        Case{"MDTM 20100101120000-30 a.zip", "253 Date/time changed okay.\r\n", k20100101_120000 + 1800},
+        Case{"MFMT 20100101120001 a.zip", "213 Modify=20100101120000 /a.zip\r\n", k20100101_120000},
+        Case{"MFF Modify=20100101120001;Unix.mode=0644; a.zip", "213 Modify=20100101120000; /a.zip\r\n",
+             k20100101_120000},
+        Case{"SITE UTIME 20100101120000 a.zip", "200 CHMOD command successful.\r\n", k20100101_120000},
+        // Years the file times cannot hold are refused, and the file keeps its time.
+        Case{"MFMT 19791231235958 a.zip", "550 File Operation Aborted\r\n", 0},
+        Case{"MFMT 21080101000000 a.zip", "550 File Operation Aborted\r\n", 0},
+        Case{"MFF Modify=19790101000000; a.zip", "550 File Operation Aborted\r\n", 0},
+        Case{"SITE UTIME 19790101000000 a.zip", "530 File Operation Aborted\r\n", 0},
+        // A missing file changes nothing and answers with the time as sent.
+        Case{"MFMT 20100101120001 missing", "213 Modify=20100101120001 /missing\r\n", 0},
+        Case{"MDTM 20100101120000 missing", "253 Date/time changed okay.\r\n", 0},
+        Case{"SITE UTIME missing 20100101120000 20100101120000 20100101120000 utc", "200 CHMOD command successful.\r\n",
+             0},
+        Case{"MFMT 2010 a.zip", "501 Error in parameters to MFMT\r\n", 0},
+        Case{"MFMT 20100101120000", "501 Error in parameters to MFMT\r\n", 0},
+        Case{"MFF Unix.mode=0644; a.zip", "504 Error in parameters to MFF\r\n", 0},
+        Case{"SITE UTIME a.zip", "500 Unknown Command\r\n", 0},
+    };
+    for (const auto& [command, reply, modified] : kCases) {
+        SetTimes(a, k20090503_101531, k20090503_101531);
+        EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+        EXPECT_EQ(TimesOf(a).modified, modified ? modified : k20090503_101531) << command;
+    }
+}
+
+TEST_F(FileServiceTimes, AccessAndCreationTimes) {
+    test::RawFtp ftp = loggedIn();
+    EXPECT_EQ(ftp.command("MFF Windows.lastaccesstime=20100101120000; a.zip"),
+              "213 Windows.lastaccesstime=20100101120000; /a.zip\r\n");
+    EXPECT_EQ(TimesOf(a).access, k20100101_120000);
+    EXPECT_EQ(TimesOf(a).modified, k20090503_101531);  // only the access time changed
+
+    // The creation time cannot be set on this platform: refused, never pretended, nothing changes.
+    SetTimes(a, k20090503_101531, k20090503_101531);
+    EXPECT_EQ(ftp.command("MFCT 20100101120000 a.zip"), "550 File Operation Aborted\r\n");
+    EXPECT_EQ(ftp.command("MFF Create=20100101120000; a.zip"), "550 File Operation Aborted\r\n");
+    EXPECT_EQ(ftp.command("SITE UTIME a.zip 20100101120000 20100101120000 20100101120000 UTC"),
+              "530 File Operation Aborted\r\n");
+    EXPECT_EQ(TimesOf(a).access, k20090503_101531);
+    EXPECT_EQ(TimesOf(a).modified, k20090503_101531);
+    EXPECT_EQ(ftp.command("MFCT 20100101120001 missing"), "213 CreateTime=20100101120001 /missing\r\n");
+}
+
+TEST_F(FileServiceTimes, Attributes) {
+    test::RawFtp ftp = loggedIn();
+    EXPECT_EQ(ftp.command("SITE ATTRIB +R a.zip"),
+              "220-site attrib : +FILE_ATTRIBUTE_READONLY\r\n220 site attrib done, total 1 attributes changed.\r\n");
+    EXPECT_FALSE(OwnerMayWrite(a));
+    EXPECT_EQ(ftp.command("SITE ATTRIB +n a.zip"),
+              "220-site attrib : +FILE_ATTRIBUTE_NORMAL\r\n220 site attrib done, total 1 attributes changed.\r\n");
+    EXPECT_TRUE(OwnerMayWrite(a));
+    EXPECT_EQ(ftp.command("SITE ATTRIB +HSAR b.zip"),
+              "220-site attrib : +FILE_ATTRIBUTE_READONLY\r\n220-site attrib : +FILE_ATTRIBUTE_ARCHIVE\r\n"
+              "220-site attrib : +FILE_ATTRIBUTE_SYSTEM\r\n220-site attrib : +FILE_ATTRIBUTE_HIDDEN\r\n"
+              "220 site attrib done, total 4 attributes changed.\r\n");
+    EXPECT_FALSE(OwnerMayWrite(b));
+    for (const char* bad : {"SITE ATTRIB +X a.zip", "SITE ATTRIB +NR a.zip", "SITE ATTRIB + a.zip",
+                            "SITE ATTRIB R a.zip"})
+        EXPECT_EQ(ftp.command(bad), "550  failed, invalid attribute.\r\n") << bad;
+    EXPECT_EQ(ftp.command("SITE ATTRIB +R missing"),
+              "220-site attrib : +FILE_ATTRIBUTE_READONLY\r\n220 site attrib done, total 1 attributes changed.\r\n");
+
+    // MFF reads the attributes back: read-only and archive; all bits for a missing name.
+    EXPECT_EQ(ftp.command("MFF Win32.ea=1; a.zip"), "213 Win32.ea=0x00000021; /a.zip\r\n");
+    EXPECT_FALSE(OwnerMayWrite(a));
+    EXPECT_EQ(ftp.command("MFF Win32.ea=128; a.zip"), "213 Win32.ea=0x00000020; /a.zip\r\n");
+    EXPECT_EQ(ftp.command("MFF Win32.ea=1; missing"), "213 Win32.ea=0xFFFFFFFF; /missing\r\n");
+}
+
+TEST_F(FileServiceTimes, ChecksumsAgreeWithTheSystemTools) {
+    test::TempDir scratch;
+    const auto tail = scratch.write("tail", test::ReadFile(a).substr(1000));
+    const auto middle = scratch.write("middle", test::ReadFile(a).substr(10, 90));
+    const auto tool = [](const char* program, const std::filesystem::path& file) {
+        std::string sum = test::Run({program, file.string()}).out.substr(0, program[0] == 'm' ? 32 : 40);
+        for (char& c : sum) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return sum;
+    };
+    const auto crc = [](const std::filesystem::path& file) {
+        const auto r = test::Run({test::kDebianPython, "-c",
+                                  "import sys, zlib; print('%08X' % zlib.crc32(open(sys.argv[1], 'rb').read()))",
+                                  file.string()});
+        return r.out.substr(0, 8);
+    };
+
+    test::RawFtp ftp = loggedIn();
+    struct Case {
+        std::string command, reply;
+    };
+    const std::vector<Case> cases{
+        {"XCRC a.zip", "250 " + crc(a)},
+        {"XCRC \"a.zip\" 1000", "250 " + crc(tail)},
+        {"XCRC a.zip 1000 0", "250 " + crc(tail)},
+        {"XCRC a.zip 1000 99999", "250 " + crc(tail)},
+        {"XCRC a.zip 10 100", "250 " + crc(middle)},
+        {"XMD5 a.zip", "250 " + tool("md5sum", a)},
+        {"XMD5 a.zip 1000", "250 " + tool("md5sum", tail)},
+        {"XSHA1 a.zip", "250 " + tool("sha1sum", a)},
+        {"XSHA1 \"/sub/../a.zip\" 10 100", "250 " + tool("sha1sum", middle)},
+        {"MD5 a.zip", "251 " + tool("md5sum", a)},
+        {"MMD5 a.zip, b.zip", "252 a.zip " + tool("md5sum", a) + ",b.zip " + tool("md5sum", b)},
+        {"XCRC missing", "550 " + openError("missing")},
+        {"XSHA1 sub", "550 Cannot open file \"" + (up.path() / "sub").string() + "\". Is a directory"},
+        {"MD5 missing", "504 " + openError("missing")},
+        {"MMD5 a.zip,missing", "504 " + openError("missing")},
+        {"XCRC", "501 Error in parameters to XCRC"},
+        {"XMD5 a.zip x", "501 Error in parameters to XMD5"},
+    };
+    for (const auto& [command, reply] : cases) EXPECT_EQ(ftp.command(command), reply + "\r\n") << command;
+}
+
+TEST_F(FileServiceTimes, FileBeingDownloadedStaysAvailable) {
+    const std::string big(8 << 20, 'd');
+    const auto file = up.write("big.zip", big);
+    test::RawFtp downloader = loggedIn();
+    UniqueFd stalled = downloader.passive();
+    ASSERT_EQ(downloader.command("RETR big.zip"), "150 File status okay; about to open data connection.\r\n");
+
+    test::RawFtp other = loggedIn();
+    EXPECT_EQ(other.command("XMD5 big.zip").substr(0, 4), "250 ");
+    EXPECT_EQ(other.command("MDTM big.zip").substr(0, 4), "213 ");
+    EXPECT_EQ(other.command("MFMT 20100101120000 big.zip"), "213 Modify=20100101120000 /big.zip\r\n");
+    EXPECT_EQ(TimesOf(file).modified, k20100101_120000);
+    EXPECT_TRUE(test::ReadToEnd(stalled.get()) == big);
+    EXPECT_EQ(downloader.reply(), "226 Closing data connection.\r\n");
+}
+
+}  // namespace
+}  // namespace quorvel
