@@ -2,10 +2,12 @@
 // the client page's steps in a row. "Open List" (addonlistfile.dat in the current folder),
 // "Connect To Server", "Retrieve Server List" (ending with the mismatch list, every item
 // ticked), "Download the Zip's" and "Extract the Zip's". The client log goes to standard output
-// as it grows; the first step that fails ends the command with exit status 1.
+// as it grows; the first step that fails ends the command with exit status 1. Missing download
+// and extract folders are created, as the folder choosers create them.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -127,6 +129,8 @@ bool LogHolds(const TextLog& log, std::size_t from, const std::string& line) {
 
 int SyncCommand(const Args& args) {
     const SyncOptions o = Parse(args);
+    // As the folder choosers do, a folder that does not exist yet is created.
+    for (const auto& folder : {o.download, o.extract}) std::filesystem::create_directories(folder);
 
     Workspace ws;
     ws.settings.clientAddress = ws.Edit2 = o.host;

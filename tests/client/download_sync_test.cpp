@@ -1,0 +1,88 @@
+// quorvel-cli sync: the client log on standard output, messages, and exit status 1 at the first
+// step that fails.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string_view>
+
+#include "inventory/ListFiles.h"
+#include "tests/ftp/client_FakeFtpServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvel {
+namespace {
+
+using test::FakeFtpOptions;
+using test::FakeFtpServer;
+
+std::string Records(const std::vector<ListRecord>& records) {
+    std::string bytes;
+    for (const auto& r : records) {
+        auto encoded = r.encode();
+        bytes.append(encoded.begin(), encoded.end());
+    }
+    return bytes;
+}
+
+TEST(ClientSync, EndsWithStatusOneAtTheFirstFailingStep) {
+    const std::string local = Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}});
+    const std::string same = Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "a.pbo.zip"}});
+    struct Case {
+        std::string_view what;
+        FakeFtpOptions host;
+        bool localList;
+        std::string password;  // the password file's first line
+        int status;
+        std::string_view out, err;  // texts the output holds
+    };
+    const std::array cases{
+        Case{"no local list", {}, false, "TeaKettles", 1, "", "No list Found !"},
+        Case{"wrong password", {}, true, "Coffee", 1, "trying to connect to server...", "Wrong password or loginname !"},
+        Case{"no server list", {}, true, "TeaKettles", 1, "Something is wrong !", ""},
+        Case{"nothing missing",
+             {.files = {{"addonserverlistfile.dat", same}}}, true, "TeaKettles\r\nnot this line", 0,
+             "Transfert Complete : addonserverlistfile.dat", ""},
+    };
+    for (const auto& [what, options, localList, password, status, out, err] : cases) {
+        test::TempDir dir;
+        if (localList) dir.write(kLocalListFile, local);
+        auto passwordFile = dir.write("password", password);
+        FakeFtpServer host(options);
+        auto run = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()),
+                              "--download", (dir.path() / "down").string(), "--extract",
+                              (dir.path() / "x").string(), "--password-file", passwordFile.string()},
+                             dir.str(), std::chrono::seconds(60));
+        EXPECT_EQ(run.exitCode, status) << what << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(out), std::string::npos) << what << "\n" << run.out;
+        EXPECT_NE(run.err.find(err), std::string::npos) << what << "\n" << run.err;
+    }
+}
+
+TEST(ClientSync, NoHostListeningAndWrongWords) {
+    test::TempDir dir;
+    dir.write(kLocalListFile, Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    auto refused = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(test::FreePort()),
+                              "--download", dir.str(), "--extract", dir.str()},
+                             dir.str());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Maybe the server is not running\n");
+    EXPECT_EQ(refused.out, "");
+
+    auto noPort = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", "2l", "--download", dir.str(),
+                             "--extract", dir.str()},
+                            dir.str());
+    EXPECT_EQ(noPort.exitCode, 1);
+    EXPECT_NE(noPort.err.find("'2l' is not a valid integer value"), std::string::npos);
+
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"sync"}, {"sync", "h", "--download", "d"}, {"sync", "h", "i", "--download", "d"},
+          {"sync", "h", "--download", "d", "--extract", "x", "--bogus", "1"}, {"sync", "h", "--download"}}) {
+        std::vector<std::string> argv{QUORVEL_CLI_PATH};
+        argv.insert(argv.end(), words.begin(), words.end());
+        EXPECT_EQ(test::Run(argv, dir.str()).exitCode, 2) << ::testing::PrintToString(words);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
