@@ -55,6 +55,8 @@ struct ScopeExit {
     F f;
     ~ScopeExit() { f(); }
 };
+template <typename F>
+ScopeExit(F) -> ScopeExit<F>;
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
