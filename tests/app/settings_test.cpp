@@ -168,6 +168,24 @@ TEST(WindowSettings, FirstStartShowsTheDefaultsAndTheFirstCloseWritesThem) {
     EXPECT_EQ(written.read("serverport", "serverportLast"), "21");
     EXPECT_EQ(written.read("clientadress", "clientadressLast"), "127.0.0.1");
     EXPECT_EQ(written.read("ExtractPath", "extractLast"), "");
+    EXPECT_EQ(written.read("serverpassword", "serverpasswordLast").value_or("").rfind("qvp1:", 0), 0u);
+    EXPECT_EQ(written.text().find("TeaKettles"), std::string::npos);
+}
+
+TEST(WindowSettings, ClosingStopsTheRunningServiceFirst) {
+    TempDir dir;
+    WindowHarness w(dir);
+    w.chooser().selectAnswers = {dir.str() + "/upload"};
+    QTest::mouseClick(w.find<QPushButton>("Button8"), Qt::LeftButton);
+    auto* port = w.find<QLineEdit>("Edit8");
+    port->selectAll();
+    QTest::keyClicks(port, QString::number(test::FreePort()));
+    QTest::mouseClick(w.find<QPushButton>("Button12"), Qt::LeftButton);
+    ASSERT_TRUE(w.form().hostingService().active()) << w.texts().size();
+    ASSERT_TRUE(w.close());
+    EXPECT_FALSE(w.form().hostingService().active());
+    EXPECT_EQ(w.find<QLineEdit>("Edit9")->text(), "inactive");
+    EXPECT_EQ(IniFile::Load(w.settingsPath()).read("UploadPath", "upLast"), dir.str() + "/upload");
 }
 
 TEST(WindowSettings, OnlyBrowseAndTheServerPortChangeWhatIsSaved) {

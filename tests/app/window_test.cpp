@@ -375,6 +375,19 @@ TEST(Window, WorkHoldsOffInputAndMessagesReachTheWindowThread) {
     EXPECT_THROW(w.form().frontend().runBlocking([] { throw Error("passed on"); }), Error);
 }
 
+TEST(Window, ClosesWhileWorkRuns) {
+    TempDir dir;
+    WindowHarness w(dir);
+    std::atomic<bool> closed{false};
+    QTimer::singleShot(5, [&] { closed = w.close(); });
+    w.form().frontend().runBlocking([&] {
+        for (int i = 0; i < 2000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_TRUE(closed) << "the close sequence ran while the work went on";
+    EXPECT_FALSE(w.form().isVisible());
+    EXPECT_TRUE(std::filesystem::exists(w.settingsPath()));
+}
+
 TEST(Window, ScanByClickingFindAll) {
     TempDir dir;
     const auto game = dir.path() / "Arma2";
