@@ -95,6 +95,8 @@ TEST(ClientReply, SizeTextDropsEverythingUpToTheFirstBlank) {
         Case{"File size: 42", -1},
         Case{"", -1},
         Case{"12ab", -1},
+        Case{"+7", 7},
+        Case{"+-7", -1},
         Case{"99999999999999999999", -1},
     };
     for (const auto& [text, size] : cases) EXPECT_EQ(ParseSizeText(text), size) << text;
