@@ -1,7 +1,10 @@
 #include "ftp/server/FtpServer.h"
 
 #include <cerrno>
+#include <csignal>
+#include <pthread.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <system_error>
 
@@ -113,10 +116,19 @@ void FtpServer::acceptLoop() {
                 if (errno == EMFILE || errno == ENFILE) ::poll(nullptr, 0, 50);
                 continue;
             }
+            // Replies are small and often come in pairs (150, then 226): send each at once.
+            const int one = 1;
+            ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::lock_guard lock(connectionsMutex_);
             auto& connection = connections_.emplace_back();
             try {
                 connection.thread = std::thread([this, &connection, fd = std::move(client)]() mutable {
+                    // A client that vanishes mid-transfer must fail the write, not end the process
+                    // (sendfile has no MSG_NOSIGNAL); a blocked SIGPIPE dies with this thread.
+                    sigset_t pipe;
+                    sigemptyset(&pipe);
+                    sigaddset(&pipe, SIGPIPE);
+                    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
                     try {
                         Session session(std::move(fd), *shared_);
                         session.run();

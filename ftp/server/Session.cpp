@@ -7,8 +7,8 @@
 #include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/sendfile.h>
 
+#include "ftp/server/FileSender.h"
 #include "ftp/server/FtpPath.h"
 
 namespace quorvel::ftpserver {
@@ -62,37 +62,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) out += line + "\r\n";
     return out;
-}
-
-// Streams the file from `offset` to its end; sendfile where it can, plain reads otherwise.
-bool SendFileFrom(int socket, int file, std::uint64_t offset, const StopSignal& stop,
-                  std::chrono::milliseconds timeout) {
-    constexpr std::size_t kChunk = 1 << 20;
-    off_t at = static_cast<off_t>(offset);
-    while (!stop.raised()) {
-        const ssize_t n = ::sendfile(socket, file, &at, kChunk);
-        if (n > 0) continue;
-        if (n == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-            if (WaitFor(socket, POLLOUT, stop, timeout) != WaitResult::Ready) return false;
-            continue;
-        }
-        if (errno != EINVAL && errno != ENOSYS) return false;
-        // A file system without sendfile support.
-        std::vector<char> block(64 * 1024);
-        while (!stop.raised()) {
-            const ssize_t got = ::pread(file, block.data(), block.size(), at);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return false;
-            if (got == 0) return true;
-            if (!SendAll(socket, std::string_view(block.data(), static_cast<std::size_t>(got)), stop, timeout))
-                return false;
-            at += got;
-        }
-        return false;
-    }
-    return false;
 }
 
 }  // namespace
