@@ -163,27 +163,27 @@ void FtpClient::Get(const std::string& name, const std::string& localPath) {
     transfer("RETR " + name, sink);
 }
 
-void FtpClient::transfer(const std::string& command, Sink& sink) {
+void FtpClient::transfer(const std::string& request, Sink& sink) {
     abortRequested_ = false;
     transferring_ = true;
     struct Done {
         std::atomic<bool>& flag;
         ~Done() { flag = false; }
     } done{transferring_};
-    if (!passive_ && tryActive(command, sink)) return;
-    runPassive(command, sink);
+    if (!passive_ && tryActive(request, sink)) return;
+    runPassive(request, sink);
 }
 
 // Active mode: the host connects to us. Returns false, having switched to passive mode, when
 // the host refuses PORT or its data connection does not arrive.
-bool FtpClient::tryActive(const std::string& command, Sink& sink) {
+bool FtpClient::tryActive(const std::string& request, Sink& sink) {
     Socket listener = ListenOn(LocalAddress(control_.socket()).sin_addr);
-    Reply port = this->command("PORT " + PortArgument(LocalAddress(listener)));
+    Reply port = command("PORT " + PortArgument(LocalAddress(listener)));
     if (!port.positive()) {
         passive_ = true;
         return false;
     }
-    Reply start = this->command(command);
+    Reply start = command(request);
     if (start.is({425, 426})) {  // the host could not open the data connection
         passive_ = true;
         return false;
@@ -215,9 +215,9 @@ bool FtpClient::tryActive(const std::string& command, Sink& sink) {
     }
 }
 
-void FtpClient::runPassive(const std::string& command, Sink& sink) {
+void FtpClient::runPassive(const std::string& request, Sink& sink) {
     Socket data = openPassive();
-    Reply start = this->command(command);
+    Reply start = command(request);
     if (!start.is({125, 150, 154})) throw ReplyError(start);
     receive(std::move(data), sink);
 }
@@ -303,6 +303,8 @@ void FtpClient::finishAborted() {
     abortRequested_ = false;
     try {
         drainAfterAbor();
+        // A host that had already finished answers the transfer (226) and the ABOR (225) apart.
+        control_.read(limits.abortSettleWait);
     } catch (...) {
     }
     throw Error("Transfer aborted.");

@@ -19,6 +19,7 @@ struct FtpClientLimits {
     std::chrono::milliseconds replyTimeout{60'000};        // every reply on the control connection
     std::chrono::milliseconds dataConnectTimeout{10'000};  // the host's active data connection
     std::chrono::milliseconds quitReplyWait{10};           // the reply to QUIT, if any
+    std::chrono::milliseconds abortSettleWait{200};        // a late second reply after an abort
     std::size_t blockBytes = 256 * 1024;                   // bytes between two work events
     std::size_t maxListingBytes = 16 * 1024 * 1024;        // a directory listing kept in memory
 };
@@ -83,9 +84,9 @@ private:
 
     ftpclient::Reply command(const std::string& line);
     void requireConnected() const;
-    void transfer(const std::string& command, Sink& sink);
-    bool tryActive(const std::string& command, Sink& sink);
-    void runPassive(const std::string& command, Sink& sink);
+    void transfer(const std::string& request, Sink& sink);
+    bool tryActive(const std::string& request, Sink& sink);
+    void runPassive(const std::string& request, Sink& sink);
     ftpclient::Socket openPassive();
     void receive(ftpclient::Socket data, Sink& sink);
     void finishAborted();
