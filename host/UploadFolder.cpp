@@ -135,7 +135,7 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
         ws.Edit14 = std::to_string(c);
     };
 
-    const auto& entries = ws.CheckListBox2.items();
+    const auto entries = ws.CheckListBox2.items();  // as they stood when the run began
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         if (!entries[i].checked) continue;
         const std::string value = EntryValue(entries[i].text);
