@@ -197,7 +197,9 @@ TEST_F(ServiceControl, LoginAdmitsExactlyTheHostingPageLogin) {
             << user << " / " << passCommand;
         // One "Sombody Connect : " line per admitted login, none for a refused one.
         ASSERT_EQ(ws.Memo2.lineCount(), before + (admitted ? 1 : 0));
-        if (admitted) EXPECT_TRUE(LogLine(ws.Memo2.lines().back(), "Sombody Connect : "));
+        if (admitted) {
+            EXPECT_TRUE(LogLine(ws.Memo2.lines().back(), "Sombody Connect : "));
+        }
     }
 }
 
