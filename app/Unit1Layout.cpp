@@ -1,5 +1,6 @@
 // The window's controls: their names, bounds inside their pages, captions and start texts.
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -180,8 +181,15 @@ void TForm1::buildPages() {
     setWindowTitle("Quorvel V1.");
     // 8-point MS Sans Serif is 11 pixels high; narrow look-alikes keep the captions within
     // their bounds where it is missing.
+    // The first family actually installed: font matching would otherwise substitute a wide
+    // default for a missing first choice.
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
+    for (const char* family : {"MS Sans Serif", "Liberation Sans", "Arial", "Nimbus Sans"}) {
+        if (QFontDatabase::hasFamily(family)) {
+            font.setFamily(family);
+            break;
+        }
+    }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
