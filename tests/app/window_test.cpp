@@ -145,7 +145,9 @@ TEST(Window, ControlsAtTheirBoundsWithTheirStartTexts) {
         ASSERT_NE(control, nullptr) << "present";
         if (std::string_view(name) == "Label34") continue;
         EXPECT_TRUE(control->isHidden()) << "never shown";
-        if (caption) EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), caption);
+        if (caption) {
+            EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), caption);
+        }
     }
     auto* warning = w.find<QLabel>("Label34");
     EXPECT_EQ(warning->text(), "( This will clean-out the upload folder first !! )");

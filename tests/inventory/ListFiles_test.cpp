@@ -131,7 +131,9 @@ TEST_F(ListFiles, OpenListEdgeCases) {
         EXPECT_EQ(table.Edit1, edit1);
         for (int r = 1; r <= 20; ++r)
             EXPECT_EQ(table.StringGrid1.cell(0, r), (r <= records ? "new " : "old ") + std::to_string(r)) << r;
-        if (records == 1) EXPECT_EQ(table.StringGrid1.fixedRows(), 0);
+        if (records == 1) {
+            EXPECT_EQ(table.StringGrid1.fixedRows(), 0);
+        }
     }
     // The short list opened over the long table saves as many records as it had.
     Workspace table;
