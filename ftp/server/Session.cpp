@@ -165,13 +165,13 @@ bool Session::readLine(LineReader::Line& line) {
 
 void Session::dispatch(const Command& command) {
     const auto& table = Table();
-    const auto spec = std::find_if(table.begin(), table.end(),
+    const auto entry = std::find_if(table.begin(), table.end(),
                                    [&](const CommandSpec& s) { return s.verb == command.verb; });
-    if (spec == table.end()) {
+    if (entry == table.end()) {
         reply(ReplyCode::SyntaxError, Text::UnknownCommand);
         return;
     }
-    if (spec->access == Access::LoggedIn && !context_.loggedIn) {
+    if (entry->access == Access::LoggedIn && !context_.loggedIn) {
         if (command.verb == "DELE")
             reply(ReplyCode::ActionNotTaken, Text::DeleteBeforeLogin);
         else
@@ -179,11 +179,11 @@ void Session::dispatch(const Command& command) {
         return;
     }
     try {
-        (this->*spec->run)(command);
+        (this->*entry->run)(command);
     } catch (const ConnectionLost&) {
         throw;
     } catch (const std::exception& e) {
-        reply(spec->failureCode, e.what());
+        reply(entry->failureCode, e.what());
     }
 }
 
@@ -287,8 +287,8 @@ void Session::feat(const Command&) {
 void Session::help(const Command&) {
     std::vector<std::string> lines;
     std::string line;
-    for (const auto& spec : Table()) {
-        line += " " + std::string(spec.verb);
+    for (const auto& entry : Table()) {
+        line += " " + std::string(entry.verb);
         if (line.size() > 60) {
             lines.push_back(line);
             line.clear();
