@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <iostream>
 
+#include "cli/Arguments.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "host/UploadFolder.h"
@@ -34,17 +35,10 @@ private:
 }  // namespace
 
 int PackCommand(const Args& args) {
-    bool all = false;
-    Args folders;
-    for (const auto& arg : args) {
-        if (arg == "--all")
-            all = true;
-        else if (arg.rfind("--", 0) == 0)
-            throw UsageError{"unknown option: " + arg};
-        else
-            folders.push_back(arg);
-    }
-    if (folders.size() != 2) throw UsageError{"pack needs GAME_FOLDER and UPLOAD_FOLDER"};
+    const Arguments a = ParseArguments(args, {{"--all", false}});
+    if (a.words.size() != 2) throw UsageError{"pack needs GAME_FOLDER and UPLOAD_FOLDER"};
+    const bool all = a.flags.contains("--all");
+    const auto& folders = a.words;
 
     Workspace ws;
     PackFrontend ui(ws.Memo1);

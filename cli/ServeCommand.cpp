@@ -1,10 +1,10 @@
 // quorvel-cli serve: the hosting service without a window, until SIGINT or SIGTERM.
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
 
+#include "cli/Arguments.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "host/HostingService.h"
@@ -16,39 +16,16 @@ namespace quorvel::cli {
 namespace {
 
 struct ServeOptions {
-    std::string uploadFolder;
-    std::string port = "21", login = "MyLogin", password = "TeaKettles";
+    std::string uploadFolder, port, login, password;
 };
 
-// The password is read from a file, so that it never shows on a command line.
-std::string ReadPasswordFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(FileOpenErrorMessage(file, errno));
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-ServeOptions ParseArguments(const Args& args) {
-    ServeOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (word == "--port" && hasValue) {
-            options.port = args[++i];
-        } else if (word == "--login" && hasValue) {
-            options.login = args[++i];
-        } else if (word == "--password-file" && hasValue) {
-            options.password = ReadPasswordFile(args[++i]);
-        } else if (!word.starts_with("--") && options.uploadFolder.empty()) {
-            options.uploadFolder = word;
-        } else {
-            throw UsageError{"serve: unexpected argument " + word};
-        }
-    }
-    if (options.uploadFolder.empty()) throw UsageError{"serve: UPLOAD_FOLDER missing"};
-    return options;
+ServeOptions ParseServeArguments(const Args& args) {
+    const Arguments a = ParseArguments(args, {{"--port", true}, {"--login", true}, {"--password-file", true}});
+    if (a.words.size() != 1) throw UsageError{"serve needs one UPLOAD_FOLDER"};
+    const CurrentSettings defaults;
+    const auto file = a.values.find("--password-file");
+    return {a.words[0], a.value("--port", defaults.serverPort), a.value("--login", defaults.serverLogin),
+            file == a.values.end() ? defaults.serverPassword : ReadPasswordFile(file->second)};
 }
 
 // Server log lines come from connection threads: one whole line at a time, flushed.
@@ -66,7 +43,7 @@ private:
 }  // namespace
 
 int ServeCommand(const Args& args) {
-    const ServeOptions options = ParseArguments(args);
+    const ServeOptions options = ParseServeArguments(args);
 
     // SIGINT and SIGTERM are taken by sigwait below, on this thread only; every thread started
     // from here on inherits the blocked mask.

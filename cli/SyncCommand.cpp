@@ -5,15 +5,14 @@
 // as it grows; the first step that fails ends the command with exit status 1. Missing download
 // and extract folders are created, as the folder choosers create them.
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "cli/Arguments.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "client/ClientSession.h"
@@ -79,44 +78,22 @@ private:
 };
 
 struct SyncOptions {
-    std::string host, download, extract;
-    std::string port = "21";
-    std::string login = "MyLogin";
-    std::string password = "TeaKettles";
+    std::string host, download, extract, port, login, password;
 };
 
-std::string FirstLine(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw Error(FileOpenErrorMessage(path, errno));
-    std::string line;
-    std::getline(in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
 SyncOptions Parse(const Args& args) {
-    SyncOptions o;
-    bool hostSeen = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (word.rfind("--", 0) != 0) {
-            if (hostSeen) throw UsageError{"sync takes one HOST"};
-            o.host = word;
-            hostSeen = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) throw UsageError{word + " needs a value"};
-        const std::string& value = args[++i];
-        if (word == "--download") o.download = value;
-        else if (word == "--extract") o.extract = value;
-        else if (word == "--port") o.port = value;
-        else if (word == "--login") o.login = value;
-        else if (word == "--password-file") o.password = FirstLine(value);
-        else throw UsageError{"unknown option " + word};
-    }
-    if (!hostSeen || o.download.empty() || o.extract.empty())
+    const Arguments a = ParseArguments(args, {{"--download", true}, {"--extract", true}, {"--port", true},
+                                              {"--login", true}, {"--password-file", true}});
+    if (a.words.size() != 1 || !a.values.contains("--download") || !a.values.contains("--extract"))
         throw UsageError{"sync needs HOST, --download DIR and --extract DIR"};
-    return o;
+    const CurrentSettings defaults;
+    const auto file = a.values.find("--password-file");
+    return {a.words[0],
+            a.value("--download", ""),
+            a.value("--extract", ""),
+            a.value("--port", defaults.clientPort),
+            a.value("--login", defaults.clientLogin),
+            file == a.values.end() ? defaults.clientPassword : ReadPasswordFile(file->second)};
 }
 
 bool LogHolds(const TextLog& log, std::size_t from, const std::string& line) {
