@@ -96,6 +96,8 @@ private:
     void mdtm(const Command&);
     void mfmt(const Command&);
     void mfct(const Command&);
+    using TimeSetter = void (ServerEvents::*)(ClientContext&, const std::string&, DateTime&);
+    void setOneTime(const Command&, TimeSetter, std::string_view fact);
     void mff(const Command&);
     void site(const Command&);
     void siteUtime(std::string_view argument);

@@ -100,20 +100,12 @@ void Session::mdtm(const Command& command) {
         reply(ReplyCode::ActionNotTaken, Text::LocalError);
 }
 
-void Session::mfmt(const Command& command) {
-    const auto [first, rest, hasRest] = SplitFirstWord(command.argument);
-    const auto time = ParseTimeVal(first);
-    if (!hasRest || !time) {
-        reply(ReplyCode::ParameterSyntaxError, ParametersError(command.verb));
-        return;
-    }
-    const std::string path = resolve(rest);
-    DateTime value = time->value;
-    shared_.events.onSetModifiedTime(context_, path, value);
-    reply(ReplyCode::FileStatus, "Modify=" + FormatTimeVal(value) + " " + path);
-}
+void Session::mfmt(const Command& command) { setOneTime(command, &ServerEvents::onSetModifiedTime, "Modify="); }
 
-void Session::mfct(const Command& command) {
+void Session::mfct(const Command& command) { setOneTime(command, &ServerEvents::onSetCreationTime, "CreateTime="); }
+
+// MFMT and MFCT: "time path"; the reply shows the time as the file holds it afterwards.
+void Session::setOneTime(const Command& command, TimeSetter setter, std::string_view fact) {
     const auto [first, rest, hasRest] = SplitFirstWord(command.argument);
     const auto time = ParseTimeVal(first);
     if (!hasRest || !time) {
@@ -122,8 +114,8 @@ void Session::mfct(const Command& command) {
     }
     const std::string path = resolve(rest);
     DateTime value = time->value;
-    shared_.events.onSetCreationTime(context_, path, value);
-    reply(ReplyCode::FileStatus, "CreateTime=" + FormatTimeVal(value) + " " + path);
+    (shared_.events.*setter)(context_, path, value);
+    reply(ReplyCode::FileStatus, std::string(fact) + FormatTimeVal(value) + " " + path);
 }
 
 void Session::mff(const Command& command) {
