@@ -11,6 +11,7 @@
 #include "ftp/server/Listing.h"
 #include "ftp/server/Replies.h"
 #include "ftp/server/TimeVal.h"
+#include "tests/support/UtcTimeZone.h"
 
 namespace quorvel::ftpserver {
 namespace {
@@ -119,18 +120,6 @@ TEST(ServerReplies, OneLinePerMessageLineAndNothingInjected) {
 
 class ServerListingFormat : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_)
-            setenv("TZ", savedTz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
     static DateTime At(int y, int mo, int d, int h, int mi, int s) { return EncodeDateTime({y, mo, d, h, mi, s, 0}); }
     static std::time_t Now(int y, int mo, int d) { return static_cast<std::time_t>(UnixSeconds(At(y, mo, d, 0, 0, 0))); }
 
@@ -155,8 +144,7 @@ protected:
     }
 
 private:
-    std::string savedTz_;
-    bool hadTz_ = false;
+    test::UtcTimeZone utc_;
 };
 
 TEST_F(ServerListingFormat, LongLinesSortedWithTotalAndSwitches) {

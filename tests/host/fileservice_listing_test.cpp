@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "tests/host/service_Support.h"
+#include "tests/support/UtcTimeZone.h"
 
 namespace quorvel {
 namespace {
@@ -24,9 +25,6 @@ constexpr std::time_t k20090503 = 1241345730;  // 2009-05-03 10:15:30 UTC
 class FileServiceListing : public test::HostedFolder {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
-        setenv("TZ", "UTC", 1);
-        tzset();
         std::string content(1025, 'a');
         content.replace(1000, 25, std::string(25, 'z'));
         up.write("a.zip", content);
@@ -37,20 +35,11 @@ protected:
         ::chmod((up.path() / "ro").c_str(), 0555);
         HostedFolder::SetUp();
     }
-    void TearDown() override {
-        HostedFolder::TearDown();
-        if (hadTz_)
-            setenv("TZ", savedTz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
 
     std::string localName(const std::string& relative) const { return (up.path() / relative).string(); }
 
 private:
-    std::string savedTz_;
-    bool hadTz_ = false;
+    test::UtcTimeZone utc_;
 };
 
 TEST_F(FileServiceListing, LongListingOfTheRoot) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "tests/host/service_Support.h"
+#include "tests/support/UtcTimeZone.h"
 #include "tests/support/Process.h"
 
 namespace quorvel {
@@ -38,9 +39,6 @@ bool OwnerMayWrite(const std::filesystem::path& path) {
 class FileServiceTimes : public test::HostedFolder {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) savedTz_ = tz, hadTz_ = true;
-        setenv("TZ", "UTC", 1);
-        tzset();
         std::string content(1025, '\0');
         for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
         a = up.write("a.zip", content);
@@ -49,14 +47,6 @@ protected:
         SetTimes(a, k20090503_101531, k20090503_101531);
         HostedFolder::SetUp();
     }
-    void TearDown() override {
-        HostedFolder::TearDown();
-        if (hadTz_)
-            setenv("TZ", savedTz_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
     std::string openError(const std::string& relative) const {
         return "Cannot open file \"" + (up.path() / relative).string() + "\". No such file or directory";
     }
@@ -64,8 +54,7 @@ protected:
     std::filesystem::path a, b;
 
 private:
-    std::string savedTz_;
-    bool hadTz_ = false;
+    test::UtcTimeZone utc_;
 };
 
 struct Step {
