@@ -1,6 +1,10 @@
 #include "util/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/UniqueFd.h"
 
 namespace quorvel {
 
@@ -23,9 +27,12 @@ std::string NormalizeSeparators(std::string text) {
 }
 
 std::int64_t FileSizeOf(const std::string& path) {
-    // Readers never lock each other out here, so a file being read still reports its size.
+    // Opened, not only looked up: a file the user may not read gives 0. Readers never lock each
+    // other out here, so a file being read still reports its size. O_NONBLOCK keeps a pipe of
+    // that name from hanging the open.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::int64_t>(st.st_size);
 }
 

@@ -2,14 +2,34 @@
 
 #include <array>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/TempDir.h"
 
 namespace quorvel {
 namespace {
+
+// Answers `check` as a user whom permissions stop: in a child process that gives up root when
+// the tests run as root. Nothing when no such user can be taken on.
+std::optional<bool> AsUnprivilegedUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
 
 TEST(Paths, SeparatorTexts) {
     struct Case {
@@ -66,6 +86,29 @@ TEST(Paths, FileQueries) {
         EXPECT_EQ(FileExists(path), file) << name;
         EXPECT_EQ(DirectoryExists(path), folder) << name;
     }
+}
+
+TEST(Paths, FileSizeOfIsZeroForAFileThatCannotBeOpened) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // the folder itself stays open to everyone
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::int64_t size;
+    };
+    static constexpr std::array kCases{
+        Case{"readable.pbo", 0644, 3},
+        Case{"write-only.pbo", 0200, 0},
+        Case{"no-access.pbo", 0000, 0},
+    };
+    for (const auto& [name, mode, size] : kCases) ::chmod(dir.write(name, "abc").c_str(), mode);
+    const auto answer = AsUnprivilegedUser([&] {
+        bool all = true;
+        for (const auto& [name, mode, size] : kCases) all = all && FileSizeOf((dir.path() / name).string()) == size;
+        return all;
+    });
+    if (!answer) GTEST_SKIP() << "no unprivileged user to check as";
+    EXPECT_TRUE(*answer) << "a file that cannot be opened for reading has size 0";
 }
 
 }  // namespace
