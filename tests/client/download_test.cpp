@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string_view>
 
@@ -191,19 +192,54 @@ TEST(ClientDownload, FetchesFromAForeignHost) {
               (Lines{"700000/700000 octets", "Transfert Complete : b.zip", "Something is wrong !"}));
 }
 
-TEST(ClientDownload, RetrieveServerListLoadsTheHostsList) {
-    ListRecord record{"\\AddOns\\a.pbo", "0123456789ABCDEF0123456789ABCDEF", "a.pbo.zip"};
+std::string ServerListBytes(const std::string& downloadName) {
+    ListRecord record{"\\AddOns\\a.pbo", "0123456789ABCDEF0123456789ABCDEF", downloadName};
     auto bytes = record.encode();
-    FakeFtpServer host({.files = {{"addonserverlistfile.dat", std::string(bytes.begin(), bytes.end())}}});
-    Client c(host.port());
-    try {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The list reader runs whatever the download did: on the fetched list, and also after the
+// folder guard or a refused file, on the list that an earlier fetch left in the download folder.
+TEST(ClientDownload, RetrieveServerListLoadsWhateverListTheDownloadFolderHolds) {
+    struct Case {
+        std::string_view what;
+        std::map<std::string, std::string> hosted;
+        bool folderField;
+        Lines messages, log;
+        std::string_view listed;  // download name in server row 1
+    };
+    const std::array cases{
+        Case{"fetched",
+             {{kServerListFile, ServerListBytes("a.pbo.zip")}},
+             true,
+             {},
+             {kServerListFile, "0.00 Kb/s", "0 / 753 octets", "753/753 octets",
+              std::string("Transfert Complete : ") + kServerListFile},
+             "a.pbo.zip"},
+        Case{"no download folder picked", {{kServerListFile, ServerListBytes("a.pbo.zip")}}, false,
+             {" No Download folder picked :)"}, {}, "earlier.zip"},
+        Case{"host refuses the list", {}, true, {}, {"Something is wrong !"}, "earlier.zip"},
+    };
+    for (const auto& [what, hosted, folderField, messages, log, listed] : cases) {
+        SCOPED_TRACE(std::string(what));
+        FakeFtpServer host({.files = hosted});
+        Client c(host.port());
+        c.folder.write(kServerListFile, ServerListBytes("earlier.zip"));
+        c.ws.StringGrid1.setCell(0, 1, "\\AddOns\\other.pbo");  // a local list, so the mismatch list is built
+        c.ws.StringGrid1.setCell(1, 1, "FEDCBA9876543210FEDCBA9876543210");
+        c.ws.StringGrid1.setRowCount(2);
+        if (!folderField) c.ws.Edit10.clear();
+
         RetrieveServerList(c.ws, c.ui, c.session);
-    } catch (const Error& e) {
-        if (std::string_view(e.what()) == "not built yet") GTEST_SKIP() << "list reading lands separately";
-        throw;
+
+        Lines shown;
+        for (const auto& m : c.ui.messages) shown.push_back(m.text);
+        EXPECT_EQ(shown, messages);
+        EXPECT_EQ(c.log(), log);
+        EXPECT_EQ(c.ws.StringGrid2.cell(2, 1), listed);
+        ASSERT_EQ(c.ws.CheckListBox1.count(), 1);
+        EXPECT_EQ(c.ws.CheckListBox1.items()[0].text, listed);
     }
-    EXPECT_EQ(c.log().at(0), "addonserverlistfile.dat");
-    EXPECT_EQ(c.ws.StringGrid2.cell(2, 1), "a.pbo.zip");
 }
 
 }  // namespace
