@@ -199,11 +199,16 @@ bool WriteAll(int fd, std::string_view data) {
 
 void IniFile::save(const std::string& path) const {
     const Error failure("Unable to write to " + path);
-    TempFile temp(path + ".XXXXXX");
-    if (!temp.ok()) throw failure;
     // A new file may hold protected passwords: readable by its owner alone.
     mode_t mode = S_IRUSR | S_IWUSR;
-    if (struct stat old{}; ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    if (struct stat old{}; ::stat(path.c_str(), &old) == 0) {
+        // Replacing the file goes past its own permissions: a read-only file, or one this user
+        // may not write, fails here as writing it in place would.
+        if (!(old.st_mode & S_IWUSR) || ::access(path.c_str(), W_OK) != 0) throw failure;
+        mode = old.st_mode & 07777;
+    }
+    TempFile temp(path + ".XXXXXX");
+    if (!temp.ok()) throw failure;
     if (::fchmod(temp.fd(), mode) != 0 || !WriteAll(temp.fd(), text()) || ::fsync(temp.fd()) != 0 || !temp.close())
         throw failure;
     if (std::rename(temp.path().c_str(), path.c_str()) != 0) throw failure;

@@ -34,7 +34,8 @@ public:
 
     std::string text() const;
     // Replaces `path` with text() through a temporary file beside it, keeping the old file's
-    // permission bits. Throws Error "Unable to write to <path>" on any failure.
+    // permission bits. Throws Error "Unable to write to <path>" on any failure, also for an
+    // existing file that is read-only (no owner write bit) or that this user may not write.
     void save(const std::string& path) const;
 
 private:

@@ -151,5 +151,27 @@ TEST(IniFile, SaveFailureNamesTheFile) {
     EXPECT_TRUE(IniFile::Load(path).text().empty()) << "a missing file reads as empty";
 }
 
+TEST(IniFile, AReadOnlyFileIsNotReplaced) {
+    test::TempDir dir;
+    // The folder may be written; the file's own read-only permission still counts, also for root.
+    static constexpr std::array<mode_t, 2> kReadOnly{0444, 0400};
+    for (const mode_t mode : kReadOnly) {
+        SCOPED_TRACE(mode);
+        const auto path = dir.write("q.ini", "[a]\nk=old\n");
+        ::chmod(path.c_str(), mode);
+        IniFile ini = IniFile::Load(path.string());
+        ini.write("a", "k", "new");
+        try {
+            ini.save(path.string());
+            ADD_FAILURE() << "replaced a read-only file";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string());
+        }
+        ::chmod(path.c_str(), 0600);
+        EXPECT_EQ(test::ReadFile(path), "[a]\nk=old\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
