@@ -13,10 +13,15 @@ namespace quorvel {
 namespace {
 
 // An existing entry (file or folder) inside the upload folder, opened for changing its times;
-// empty when there is none, in which case the setters change nothing and raise nothing.
+// empty when there is none, in which case the setters change nothing and raise nothing. Times
+// are changed through a handle with write access, which a read-only file refuses (a folder
+// opens all the same): such a file keeps its times too.
 UniqueFd OpenForTimes(const std::optional<std::string>& real) {
     if (!real) return UniqueFd();
-    return UniqueFd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) fd.reset();
+    return fd;
 }
 
 [[noreturn]] void Aborted() { throw Error(kFileOperationAborted); }

@@ -133,6 +133,40 @@ TEST_F(FileServiceTimes, AccessAndCreationTimes) {
     EXPECT_EQ(ftp.command("MFCT 20100101120001 missing"), "213 CreateTime=20100101120001 /missing\r\n");
 }
 
+TEST_F(FileServiceTimes, ReadOnlyFileKeepsItsTimes) {
+    // The setters change times through write access: a read-only file refuses it and keeps its
+    // times, without error; a read-only folder still takes them.
+    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    const auto ro = up.path() / "ro";
+    std::filesystem::create_directory(ro);
+    ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
+    test::RawFtp ftp = loggedIn();
+    struct Case {
+        std::string_view command, reply;
+        bool folderChanges;
+    };
+    static constexpr std::array kCases{
+        Case{"MFMT 20100101120001 a.zip", "213 Modify=20100101120001 /a.zip\r\n", false},
+        Case{"MDTM 20100101120000 a.zip", "253 Date/time changed okay.\r\n", false},
+        Case{"SITE UTIME 20100101120000 a.zip", "200 CHMOD command successful.\r\n", false},
+        Case{"SITE UTIME a.zip 20100101120000 20100101120000 20100101120000 UTC", "200 CHMOD command successful.\r\n",
+             false},
+        Case{"MFCT 20100101120001 a.zip", "213 CreateTime=20100101120001 /a.zip\r\n", false},
+        Case{"MFF Modify=20100101120001;Windows.lastaccesstime=20100101120001; a.zip",
+             "213 Modify=20100101120001;Windows.lastaccesstime=20100101120001; /a.zip\r\n", false},
+        Case{"MFMT 20100101120001 ro", "213 Modify=20100101120000 /ro\r\n", true},
+    };
+    for (const auto& [command, reply, folderChanges] : kCases) {
+        SetTimes(a, k20090503_101531, k20090503_101531);
+        SetTimes(ro, k20090503_101531, k20090503_101531);
+        EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+        EXPECT_EQ(TimesOf(a).access, k20090503_101531) << command;
+        EXPECT_EQ(TimesOf(a).modified, k20090503_101531) << command;
+        EXPECT_EQ(TimesOf(ro).modified, folderChanges ? k20100101_120000 : k20090503_101531) << command;
+    }
+    ASSERT_EQ(::chmod(ro.c_str(), 0755), 0);
+}
+
 TEST_F(FileServiceTimes, Attributes) {
     test::RawFtp ftp = loggedIn();
     EXPECT_EQ(ftp.command("SITE ATTRIB +R a.zip"),
