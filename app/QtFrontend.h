@@ -26,6 +26,9 @@ public:
     void showError(const std::string& text);  // the application's error box
     void pump() override;
     void runBlocking(const std::function<void()>& work) override;
+    bool stopping() const override { return stopping_; }
+    // The window has closed while an operation runs: it ends at its next step.
+    void requestStop() { stopping_ = true; }
     void busyCursor(bool on) override;
     void busyControls(BusyOperation operation, bool disabled) override;
 
@@ -43,6 +46,7 @@ private:
     bool cursorBusy_ = false;
     std::set<BusyOperation> busy_;
     int workerDepth_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace quorvel

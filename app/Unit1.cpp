@@ -112,6 +112,7 @@ bool TForm1::FormClose() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (FormClose()) {
+        if (running_) ui_->requestStop();
         event->accept();
     } else {
         event->ignore();

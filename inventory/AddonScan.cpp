@@ -68,9 +68,11 @@ void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& sync
             ws.StringGrid1.setRowCount(row + 1);
             ui.pump();
             ws.Edit1 = std::to_string(row);
+            if (ui.stopping()) return;  // the window has closed: no further files, no messages
         }
     }
     ui.pump();
+    if (ui.stopping()) return;
     busy.leave();
     syncList();
     ui.showMessage(Notice::Info, kAllListed);

@@ -28,6 +28,10 @@ public:
     // threw. The window keeps repainting meanwhile; the CLI simply calls it.
     virtual void runBlocking(const std::function<void()>& work) { work(); }
 
+    // True once the window has been closed while an operation runs: a long operation then ends
+    // at its next step, quietly, so that the program can end.
+    virtual bool stopping() const { return false; }
+
     // Busy mode, in the steps each operation takes: the hourglass cursor, then the
     // operation's buttons and the three work pages.
     virtual void busyCursor(bool /*on*/) {}

@@ -73,6 +73,21 @@ TEST_F(AddonScan, ListsAllPboThenBisignThenBikeyWithBusyModeAroundThePasses) {
     EXPECT_EQ(ui.pumpEdit1, (Rows{"0", "1", "2", "3"}));
 }
 
+TEST_F(AddonScan, AClosedWindowEndsTheScanAfterTheCurrentFileWithoutFurtherSteps) {
+    put("AddOns/a.pbo", "abc");
+    put("AddOns/b.pbo");
+    put("AddOns/c.pbo");
+    ui.stopAfterPumps = 1;
+    scan();
+
+    EXPECT_EQ(ws.StringGrid1.rowCount(), 2);
+    EXPECT_EQ(ws.Edit1, "1");
+    EXPECT_EQ(ws.StringGrid1.cell(1, 1).size(), 32u);
+    // Neither "Sync List" nor the closing message; busy mode is left all the same.
+    EXPECT_EQ(ui.events, (Rows{"cursor busy", "controls disabled Edit1=0", "pump", "cursor default",
+                               "controls enabled Edit1=1"}));
+}
+
 TEST_F(AddonScan, ExclusionsCompareLetterCaseWhilePatternsIgnoreIt) {
     struct Case {
         const char* path;  // below the game folder; a trailing "/" makes a folder

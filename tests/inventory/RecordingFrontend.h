@@ -17,6 +17,7 @@ public:
         events.push_back((kind == Notice::Guard ? "guard: " : "info: ") + text);
     }
     void pump() override {
+        ++pumps_;
         events.push_back("pump");
         if (ws_) {
             pumpRowCounts.push_back(ws_->StringGrid1.rowCount());
@@ -39,6 +40,7 @@ public:
         if (ws_ && ws_->StringGrid1.version() != before) events.push_back("table changed off the caller's thread");
         if (failure) std::rethrow_exception(failure);
     }
+    bool stopping() const override { return stopAfterPumps >= 0 && pumps_ >= stopAfterPumps; }
     void busyCursor(bool on) override { events.push_back(on ? "cursor busy" : "cursor default"); }
     void busyControls(BusyOperation, bool disabled) override {
         events.push_back(std::string(disabled ? "controls disabled" : "controls enabled") +
@@ -48,9 +50,11 @@ public:
     std::vector<std::string> events;
     std::vector<int> pumpRowCounts;
     std::vector<std::string> pumpEdit1;
+    int stopAfterPumps = -1;  // stopping() turns true after this many pumps (-1: never)
 
 private:
     const Workspace* ws_;
+    int pumps_ = 0;
 };
 
 }  // namespace quorvel::test
