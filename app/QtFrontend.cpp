@@ -5,9 +5,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QThread>
-#include <QTimer>
 #include <array>
-#include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -42,7 +40,7 @@ void DefaultPresenter(QWidget* owner, MessageKind kind, const QString& text) {
 
 }  // namespace
 
-QtFrontend::QtFrontend(QWidget& form, std::function<void(bool)> catchUp)
+QtFrontend::QtFrontend(QWidget& form, std::function<void()> catchUp)
     : form_(form), catchUp_(std::move(catchUp)),
       presenter_([this](MessageKind kind, const QString& text) { DefaultPresenter(&form_, kind, text); }) {}
 
@@ -53,7 +51,7 @@ void QtFrontend::present(MessageKind kind, const std::string& text) {
             QCoreApplication::instance(), [&] { present(kind, text); }, Qt::BlockingQueuedConnection);
         return;
     }
-    catchUp_(workerRunning());
+    catchUp_();
     presenter_(kind, QString::fromStdString(text));
 }
 
@@ -65,7 +63,7 @@ void QtFrontend::showError(const std::string& text) { present(MessageKind::Error
 
 void QtFrontend::pump() {
     if (!OnWindowThread()) return;
-    catchUp_(workerRunning());
+    catchUp_();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -84,30 +82,23 @@ void QtFrontend::runBlocking(const std::function<void()>& work) {
     }
     ++workerDepth_;
     std::exception_ptr failure;
-    std::atomic<bool> done{false};
     {
+        QEventLoop loop;
         std::jthread worker([&] {
             try {
                 work();
             } catch (...) {
                 failure = std::current_exception();
             }
-            done = true;
+            // Queued behind every line the work handed over to the window meanwhile.
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
-        QEventLoop loop;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            catchUp_(true);
-            if (done) loop.quit();
-        });
-        tick.start();
         // The loop also ends early when the application quits; the worker is joined regardless.
-        if (!done) loop.exec(QEventLoop::AllEvents);
+        loop.exec(QEventLoop::AllEvents);
     }
     --workerDepth_;
     for (auto& [page, enabled] : pages) page->setEnabled(enabled);
-    catchUp_(workerRunning());
+    catchUp_();
     if (failure) std::rethrow_exception(failure);
 }
 

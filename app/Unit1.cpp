@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <exception>
 
 #include "client/Connection.h"
@@ -16,15 +15,64 @@
 namespace quorvel {
 
 namespace {
-// Views catch up this often besides the catching up that every pump does.
-constexpr int kPollMilliseconds = 50;
+
+// The scan's rows go into the local list, each shown as it completes, in busy mode.
+class ScanInWindow : public ScanIntoList {
+public:
+    ScanInWindow(LocalAddonList& list, QtFrontend& ui) : ScanIntoList(list), ui_(ui) {}
+    void scanStarted() override {
+        ui_.busyCursor(true);
+        ScanIntoList::scanStarted();
+        ui_.busyControls(BusyOperation::AddonScan, true);
+    }
+    void fileListed(int row, const std::string& key) override {
+        ScanIntoList::fileListed(row, key);
+        ui_.pump();
+    }
+    void scanEnded() override {
+        ui_.busyCursor(false);
+        ui_.busyControls(BusyOperation::AddonScan, false);
+    }
+
+private:
+    QtFrontend& ui_;
+};
+
+// Packing's rows go into the upload table, and its listing into the upload listing, in busy mode.
+class PackInWindow : public PackEvents {
+public:
+    PackInWindow(FormState& state, QtFrontend& ui) : state_(state), ui_(ui) {}
+    void packStarted() override {
+        ui_.busyCursor(true);
+        ui_.busyControls(BusyOperation::PackAndCopy, true);
+    }
+    void archivePacked(int count, const ListRecord& row) override {
+        state_.StringGrid3.setCell(0, count, row.AddonName);
+        state_.StringGrid3.setCell(1, count, row.CrcKey);
+        state_.StringGrid3.setCell(2, count, row.DownloadName);
+        state_.StringGrid3.setRowCount(count + 1);
+        state_.archives = count;
+    }
+    void packEnded() override {
+        ui_.busyControls(BusyOperation::PackAndCopy, false);
+        ui_.busyCursor(false);
+    }
+    void uploadListing(std::vector<std::string> names) override {
+        state_.ListBox1 = std::move(names);
+    }
+
+private:
+    FormState& state_;
+    QtFrontend& ui_;
+};
+
 }  // namespace
 
 TForm1::TForm1(std::string settingsFile, std::string keyFile)
     : settings_(std::move(settingsFile), std::move(keyFile)),
-      ui_(std::make_unique<QtFrontend>(*this, [this](bool liveOnly) { catchUp(liveOnly); })),
+      ui_(std::make_unique<QtFrontend>(*this, [this] { catchUp(); })),
       chooser_(std::make_unique<QtFolderChooser>()),
-      service_([this](std::string line) { ws_.Memo2.append(std::move(line)); }) {
+      service_([this](std::string line) { Memo2->append(std::move(line)); }) {
     setObjectName("Form1");
     setAccessibleName("Quorvel V1.");
     setAccessibleDescription("TForm1");
@@ -32,17 +80,11 @@ TForm1::TForm1(std::string settingsFile, std::string keyFile)
     setFixedSize(829, 554);  // a fixed single border: not resizable
     move(151, 111);
     FormCreate();
-
-    poll_ = new QTimer(this);
-    connect(poll_, &QTimer::timeout, this, [this] { catchUp(ui_->workerRunning()); });
-    poll_->start(kPollMilliseconds);
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::catchUp(bool liveOnly) {
-    for (ViewBinding* view : liveViews_) view->catchUp();
-    if (liveOnly) return;
+void TForm1::catchUp() {
     for (ViewBinding* view : views_) view->catchUp();
 }
 
@@ -78,10 +120,10 @@ void TForm1::FormCreate() {
     ws_.Edit8 = loaded.serverPort;
     Edit8Change();
 
-    // The header cells are the workspace's from its creation.
+    // The header cells are the lists' own from their creation.
     if (!ws_.settings.uploadFolder.empty()) {
         try {
-            RefreshUploadListing(ws_);
+            ws_.ListBox1 = UploadListing(ws_.settings.uploadFolder);
         } catch (const std::exception&) {
             // An unreadable upload folder leaves the listing empty at start-up, without a message.
             ws_.ListBox1.clear();
@@ -97,15 +139,15 @@ bool TForm1::FormClose() {
     closing_ = true;
     bool closed = false;
     try {
-        StopServer(ws_, service_);
+        stopServer();
         settings_.save(ws_.settings);
-        StopServer(ws_, service_);
+        stopServer();
         closed = true;
     } catch (const std::exception& e) {
-        catchUp(ui_->workerRunning());
+        catchUp();
         ui_->showError(e.what());
     }
-    catchUp(ui_->workerRunning());
+    catchUp();
     closing_ = false;
     return closed;
 }
@@ -157,6 +199,25 @@ bool TForm1::chooseFolder(std::string& folder) {
     return true;
 }
 
+DownloadPlace TForm1::downloadPlace() const { return {!ws_.Edit10.empty(), ws_.settings.downloadFolder}; }
+
+std::vector<ListRecord> TForm1::uploadTableRows() const {
+    // One row per archive made, and the upload log holds one line per archive.
+    std::vector<ListRecord> rows;
+    for (int r = 1; r <= Memo1->lineCount(); ++r)
+        rows.push_back({ws_.StringGrid3.cell(0, r), ws_.StringGrid3.cell(1, r), ws_.StringGrid3.cell(2, r)});
+    return rows;
+}
+
+void TForm1::startServer() {
+    if (StartServer(!ws_.Edit4.empty(), ws_.settings.serverPort, service_, *Memo2, *ui_)) ws_.Edit9 = "activated";
+}
+
+void TForm1::stopServer() {
+    StopServer(service_, *Memo2);
+    ws_.Edit9 = "inactive";
+}
+
 // ---- page "FindArma" ----
 
 void TForm1::Button1Click() {
@@ -172,29 +233,37 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    runOperation(HoldOff::None, [this] { RunAddonScan(ws_, *ui_, [this] { SyncList(ws_, *ui_); }); });
+    runOperation(HoldOff::None, [this] {
+        ScanInWindow rows(ws_.local, *ui_);
+        RunAddonScan(ws_.edSelected, rows, *ui_, [this] { SyncList(ws_.local, ws_.hosting, *ui_); });
+    });
 }
 
 void TForm1::Button3Click() {
-    runOperation(HoldOff::None, [this] { OpenList(ws_, *ui_); });
+    runOperation(HoldOff::None, [this] { OpenList(ws_.local, *ui_); });
 }
 
 void TForm1::Button4Click() {
-    runOperation(HoldOff::None, [this] { SaveList(ws_, *ui_); });
+    runOperation(HoldOff::None, [this] { SaveList(ws_.local, *ui_); });
 }
 
 // ---- page "Client Sync Addons" ----
 
 void TForm1::Button5Click() {
-    runOperation(HoldOff::WorkPages, [this] { ConnectToServer(ws_, *ui_, session_); });
+    runOperation(HoldOff::WorkPages, [this] {
+        ConnectResult connected = ConnectToServer({ws_.Edit2, ws_.Edit3, ws_.Edit12, ws_.Edit13}, session_, *Memo3, *ui_);
+        if (connected.outcome) ws_.ListBox2 = std::move(connected.listing);
+    });
 }
 
 void TForm1::Button6Click() {
-    runOperation(HoldOff::WorkPages, [this] { RetrieveServerList(ws_, *ui_, session_); });
+    runOperation(HoldOff::WorkPages, [this] {
+        RetrieveServerList(downloadPlace(), session_, {ws_.local, ws_.server, ws_.CheckListBox1}, *Memo3, *ui_);
+    });
 }
 
 void TForm1::Button17Click() {
-    runOperation(HoldOff::WorkPages, [this] { DisconnectFromServer(ws_, *ui_, session_); });
+    runOperation(HoldOff::WorkPages, [this] { DisconnectFromServer(session_, *Memo3, *ui_); });
 }
 
 void TForm1::Button15Click() {
@@ -210,23 +279,32 @@ void TForm1::Button16Click() {
 }
 
 void TForm1::Button21Click() {
-    runOperation(HoldOff::WorkPages, [this] { DownloadTheZips(ws_, *ui_, session_); });
+    runOperation(HoldOff::WorkPages, [this] {
+        DownloadTheZips(ws_.CheckListBox1.items(), downloadPlace(), session_, *Memo3, *ui_);
+    });
 }
 
 void TForm1::Button22Click() {
-    runOperation(HoldOff::WorkPages, [this] { ExtractTheZips(ws_, *ui_); });
+    runOperation(HoldOff::WorkPages, [this] {
+        const ExtractRequest request{ws_.CheckListBox1.items(), !ws_.Edit10.empty() && !ws_.Edit11.empty(),
+                                     ws_.settings.downloadFolder, ws_.settings.extractFolder};
+        ExtractTheZips(request, *Memo3, &ws_.AbMeter2, *ui_);
+    });
 }
 
 void TForm1::Button7Click() {
-    runOperation(HoldOff::WorkPages, [this] { RemoveZipFiles(ws_); });
+    runOperation(HoldOff::WorkPages, [this] { RemoveZipFiles(ws_.settings.downloadFolder, *Memo3); });
 }
 
 void TForm1::Button18Click() {
-    runOperation(HoldOff::WorkPages, [this] { PutListToStringGrid(ws_, *ui_, [this] { ShowDiff(ws_, *ui_); }); });
+    runOperation(HoldOff::WorkPages, [this] {
+        ReadServerList(ws_.settings.downloadFolder, ws_.server, *ui_,
+                       [this] { ShowDiff(ws_.local, ws_.server, ws_.CheckListBox1, *ui_); });
+    });
 }
 
 void TForm1::Button20Click() {
-    runOperation(HoldOff::WorkPages, [this] { ShowDiff(ws_, *ui_); });
+    runOperation(HoldOff::WorkPages, [this] { ShowDiff(ws_.local, ws_.server, ws_.CheckListBox1, *ui_); });
 }
 
 // ---- page "Server Host Addons" ----
@@ -240,33 +318,38 @@ void TForm1::Button8Click() {
 }
 
 void TForm1::Button9Click() {
-    runOperation(HoldOff::None, [this] { SyncList(ws_, *ui_); });
+    runOperation(HoldOff::None, [this] { SyncList(ws_.local, ws_.hosting, *ui_); });
 }
 
 void TForm1::Button11Click() {
-    runOperation(HoldOff::None, [this] { PackAndCopy(ws_, *ui_); });
+    runOperation(HoldOff::None, [this] {
+        PackInWindow events(ws_, *ui_);
+        const PackRequest request{ws_.settings.gameFolder, ws_.Edit4.empty() ? std::string() : ws_.settings.uploadFolder,
+                                  ws_.local, ws_.hosting.entries.items()};
+        PackAndCopy(request, events, *Memo1, &ws_.AbMeter1, *ui_);
+    });
 }
 
 void TForm1::Button10Click() {
-    runOperation(HoldOff::None, [this] { ShowFiles(ws_); });
+    runOperation(HoldOff::None, [this] { ShowFiles(ws_.settings.uploadFolder, *Memo1); });
 }
 
 void TForm1::Button14Click() {
-    runOperation(HoldOff::None, [this] { SaveServerList(ws_, *ui_); });
+    runOperation(HoldOff::None, [this] { SaveServerList(ws_.settings.uploadFolder, uploadTableRows(), *ui_); });
 }
 
 void TForm1::Button12Click() {
-    runOperation(HoldOff::None, [this] { StartServer(ws_, *ui_, service_); });
+    runOperation(HoldOff::None, [this] { startServer(); });
 }
 
 void TForm1::Button13Click() {
-    runOperation(HoldOff::None, [this] { StopServer(ws_, service_); });
+    runOperation(HoldOff::None, [this] { stopServer(); });
 }
 
 void TForm1::Button19Click() {
-    runOperation(HoldOff::None, [this] { ClearServerLog(ws_); });
+    runOperation(HoldOff::None, [this] { Memo2->clear(); });
 }
 
-void TForm1::Edit8Change() { ServerPortChanged(ws_); }
+void TForm1::Edit8Change() { ws_.settings.serverPort = ws_.Edit8; }
 
 }  // namespace quorvel

@@ -1,22 +1,24 @@
 #pragma once
-// The main window: four pages of controls over the workspace, and one handler per control that
-// runs the matching core operation. The core does the steps and the messages; the window does
-// what only a window can (folder choosers, message boxes, cursor, disabling, views).
+// The main window: four pages of controls, and one handler per control that runs the matching
+// core operation with the window's values and shows what it reports. The core does the steps
+// and the messages; the window does what only a window can (folder choosers, message boxes,
+// cursor, disabling, views).
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/FolderChooser.h"
+#include "app/FormState.h"
 #include "app/QtFrontend.h"
 #include "app/SettingsFile.h"
 #include "app/Views.h"
 #include "client/ClientSession.h"
+#include "client/Download.h"
+#include "inventory/ListFiles.h"
 #include "host/HostingService.h"
-#include "util/Workspace.h"
 
 class QTabWidget;
-class QTimer;
 
 namespace quorvel {
 
@@ -28,7 +30,7 @@ public:
     explicit TForm1(std::string settingsFile = {}, std::string keyFile = {});
     ~TForm1() override;  // FormDestroy: the client session aborts and disconnects as it goes
 
-    Workspace& workspace() { return ws_; }
+    FormState& state() { return ws_; }
     QtFrontend& frontend() { return *ui_; }
     HostingService& hostingService() { return service_; }
     ClientSession& clientSession() { return session_; }
@@ -36,9 +38,8 @@ public:
     void setFolderChooser(std::unique_ptr<FolderChooser> chooser) { chooser_ = std::move(chooser); }
     bool operationRunning() const { return running_; }
 
-    // Brings every view up to date with the workspace (only the logs and progress bars while a
-    // worker runs, as the other models are not to be read then).
-    void catchUp(bool liveOnly = false);
+    // Brings every view up to date with the window's models.
+    void catchUp();
 
     // The close sequence: Stop Server, save the settings, Stop Server. False when the settings
     // could not be written; the error has been shown and the window stays open.
@@ -58,6 +59,10 @@ private:
     void updateLoginCopy();
     void updateUploadFolderCopy();
     bool chooseFolder(std::string& folder);
+    DownloadPlace downloadPlace() const;
+    std::vector<ListRecord> uploadTableRows() const;
+    void startServer();
+    void stopServer();
 
     // Page "FindArma"
     void Button1Click();
@@ -86,17 +91,18 @@ private:
     void Button19Click();
     void Edit8Change();
 
-    Workspace ws_;
+    FormState ws_;
     SettingsFile settings_;
     std::unique_ptr<QtFrontend> ui_;
     std::unique_ptr<FolderChooser> chooser_;
     std::vector<ViewBinding*> views_;  // children of the pages
-    std::vector<ViewBinding*> liveViews_;
+    LogView* Memo1 = nullptr;          // upload log
+    LogView* Memo2 = nullptr;          // server log
+    LogView* Memo3 = nullptr;          // client log
     QTabWidget* pageControl_ = nullptr;
-    QTimer* poll_ = nullptr;
     bool running_ = false;
     bool closing_ = false;
-    // Declared last: destroyed first, while the workspace they write into still exists.
+    // Declared last: destroyed first, while the logs they write into still exist.
     HostingService service_;
     ClientSession session_;
 };

@@ -29,10 +29,16 @@ struct ButtonSpec {
 struct FieldSpec {
     const char* name;
     QRect bounds;
-    std::string Workspace::*text;
+    std::string FormState::*text;  // null for a count field
     const char* label;  // the label beside it, whose caption is the field's accessible name
     bool masked;
+    const int& (*count)(const FormState&) = nullptr;  // the count a count field shows
 };
+
+const int& LocalCount(const FormState& s) { return s.local.listed; }
+const int& ServerCount(const FormState& s) { return s.server.read; }
+const int& HostingCount(const FormState& s) { return s.hosting.count; }
+const int& ArchiveCount(const FormState& s) { return s.archives; }
 
 const std::array<LabelSpec, 7> kFindArmaLabels{{
     {"Label17", 224, 16, "First select where your arma game is installed, where the \"arma2.exe\" lives :)"},
@@ -76,28 +82,28 @@ const std::array<LabelSpec, 16> kHostLabels{{
 }};
 
 const std::array<FieldSpec, 2> kFindArmaFields{{
-    {"edSelected", {208, 112, 369, 21}, &Workspace::edSelected, "Label1", false},
-    {"Edit1", {656, 168, 57, 21}, &Workspace::Edit1, "Label2", false},
+    {"edSelected", {208, 112, 369, 21}, &FormState::edSelected, "Label1", false},
+    {"Edit1", {656, 168, 57, 21}, nullptr, "Label2", false, LocalCount},
 }};
 
 const std::array<FieldSpec, 7> kClientFields{{
-    {"Edit2", {96, 8, 113, 21}, &Workspace::Edit2, "Label3", false},
-    {"Edit12", {96, 32, 113, 21}, &Workspace::Edit12, "Label26", false},
-    {"Edit13", {96, 56, 113, 21}, &Workspace::Edit13, "Label27", true},
-    {"Edit3", {96, 80, 49, 21}, &Workspace::Edit3, "Label4", false},
-    {"Edit10", {408, 8, 273, 21}, &Workspace::Edit10, "Label12", false},
-    {"Edit11", {408, 40, 273, 21}, &Workspace::Edit11, "Label25", false},
-    {"Edit15", {96, 216, 57, 21}, &Workspace::Edit15, "Label6", false},
+    {"Edit2", {96, 8, 113, 21}, &FormState::Edit2, "Label3", false},
+    {"Edit12", {96, 32, 113, 21}, &FormState::Edit12, "Label26", false},
+    {"Edit13", {96, 56, 113, 21}, &FormState::Edit13, "Label27", true},
+    {"Edit3", {96, 80, 49, 21}, &FormState::Edit3, "Label4", false},
+    {"Edit10", {408, 8, 273, 21}, &FormState::Edit10, "Label12", false},
+    {"Edit11", {408, 40, 273, 21}, &FormState::Edit11, "Label25", false},
+    {"Edit15", {96, 216, 57, 21}, nullptr, "Label6", false, ServerCount},
 }};
 
 const std::array<FieldSpec, 7> kHostFields{{
-    {"Edit4", {184, 32, 201, 21}, &Workspace::Edit4, "Label9", false},
-    {"Edit5", {88, 72, 49, 21}, &Workspace::Edit5, "Label30", false},
-    {"Edit14", {96, 344, 49, 21}, &Workspace::Edit14, "Label21", false},
-    {"Edit6", {544, 264, 89, 21}, &Workspace::Edit6, "Label14", false},
-    {"Edit7", {544, 288, 89, 21}, &Workspace::Edit7, "Label13", true},
-    {"Edit8", {544, 312, 57, 21}, &Workspace::Edit8, "Label15", false},
-    {"Edit9", {544, 336, 57, 21}, &Workspace::Edit9, "Label16", false},
+    {"Edit4", {184, 32, 201, 21}, &FormState::Edit4, "Label9", false},
+    {"Edit5", {88, 72, 49, 21}, nullptr, "Label30", false, HostingCount},
+    {"Edit14", {96, 344, 49, 21}, nullptr, "Label21", false, ArchiveCount},
+    {"Edit6", {544, 264, 89, 21}, &FormState::Edit6, "Label14", false},
+    {"Edit7", {544, 288, 89, 21}, &FormState::Edit7, "Label13", true},
+    {"Edit8", {544, 312, 57, 21}, &FormState::Edit8, "Label15", false},
+    {"Edit9", {544, 336, 57, 21}, &FormState::Edit9, "Label16", false},
 }};
 
 const std::array<ButtonSpec, 4> kFindArmaButtons{{
@@ -225,15 +231,23 @@ void TForm1::buildPages() {
     }
 
     auto addFields = [&](QWidget* page, const auto& fields) {
-        for (const auto& [name, bounds, text, labelName, masked] : fields) {
-            std::function<void()> changed;
-            if (std::string_view(name) == "Edit8") changed = [this] { Edit8Change(); };
-            if (std::string_view(name) == "Edit6" || std::string_view(name) == "Edit7") changed = [this] { updateLoginCopy(); };
-            auto* field = new FieldEdit(ws_.*text, page, std::move(changed));
+        for (const auto& [name, bounds, text, labelName, masked, count] : fields) {
+            QLineEdit* field = nullptr;
+            if (count) {
+                auto* counter = new CountEdit(count(ws_), page);
+                views_.push_back(counter);
+                field = counter;
+            } else {
+                std::function<void()> changed;
+                if (std::string_view(name) == "Edit8") changed = [this] { Edit8Change(); };
+                if (std::string_view(name) == "Edit6" || std::string_view(name) == "Edit7") changed = [this] { updateLoginCopy(); };
+                auto* edit = new FieldEdit(ws_.*text, page, std::move(changed));
+                views_.push_back(edit);
+                field = edit;
+            }
             Place(field, name, bounds, LabelCaption(page, labelName));
             if (masked) field->setEchoMode(QLineEdit::Password);
             if (auto* label = page->findChild<QLabel*>(labelName)) label->setBuddy(field);
-            views_.push_back(field);
         }
     };
     addFields(findArma, kFindArmaFields);
@@ -265,16 +279,16 @@ void TForm1::buildPages() {
     addButtons(host, kHostButtons);
 
     // Page "FindArma"
-    auto* grid1 = new GridView(ws_.StringGrid1, {462, 283}, findArma);
+    auto* grid1 = new GridView(ws_.local.table, {462, 283}, findArma);
     Place(grid1, "StringGrid1", {24, 192, 753, 281}, LabelCaption(findArma, "Label28"));
     grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     views_.push_back(grid1);
 
     // Page "Client Sync Addons"
-    auto* memo3 = new LogView(ws_.Memo3, client);
+    auto* memo3 = Memo3 = new LogView(client);
     Place(memo3, "Memo3", {128, 112, 257, 89});
     memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* grid2 = new GridView(ws_.StringGrid2, {218, 150, 220}, client);
+    auto* grid2 = new GridView(ws_.server.table, {218, 150, 220}, client);
     Place(grid2, "StringGrid2", {8, 240, 385, 241}, LabelCaption(client, "Label6"));
     auto* meter2 = new MeterView(ws_.AbMeter2, client);
     Place(meter2, "AbMeter2", {528, 217, 249, 15});
@@ -283,12 +297,12 @@ void TForm1::buildPages() {
     auto* listBox2 = new StringListView(ws_.ListBox2, client);
     Place(listBox2, "ListBox2", {});
     views_.insert(views_.end(), {grid2, mismatch, listBox2});
-    liveViews_.insert(liveViews_.end(), {memo3, meter2});
+    views_.push_back(meter2);
 
     // Page "Server Host Addons"
-    auto* hosting = new CheckListView(ws_.CheckListBox2, host);
+    auto* hosting = new CheckListView(ws_.hosting.entries, host);
     Place(hosting, "CheckListBox2", {8, 104, 377, 201});
-    auto* memo1 = new LogView(ws_.Memo1, host);
+    auto* memo1 = Memo1 = new LogView(host);
     Place(memo1, "Memo1", {8, 368, 377, 97});
     memo1->setReadOnly(true);
     memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -298,14 +312,14 @@ void TForm1::buildPages() {
     Place(meter1, "AbMeter1", {8, 472, 377, 16});
     auto* listBox1 = new StringListView(ws_.ListBox1, host);
     Place(listBox1, "ListBox1", {432, 104, 321, 153}, LabelCaption(host, "Label31"));
-    auto* memo2 = new LogView(ws_.Memo2, host);
+    auto* memo2 = Memo2 = new LogView(host);
     Place(memo2, "Memo2", {432, 392, 321, 94}, LabelCaption(host, "Label32"));
     memo2->setReadOnly(true);
     memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* grid3 = new GridView(ws_.StringGrid3, {211, 151, 209}, host);
     Place(grid3, "StringGrid3", {});
     views_.insert(views_.end(), {hosting, listBox1, grid3});
-    liveViews_.insert(liveViews_.end(), {memo1, meter1, memo2});
+    views_.push_back(meter1);
 
     // Page "Version": editable, never saved.
     auto* memo4 = new QPlainTextEdit(kVersionNotes, pages[3]);

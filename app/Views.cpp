@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QThread>
 #include <algorithm>
 
 namespace quorvel {
@@ -127,24 +128,31 @@ void StringListView::catchUp() {
 
 // ---- LogView ----
 
-LogView::LogView(const TextLog& log, QWidget* parent) : QPlainTextEdit(parent), log_(log) {}
+LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {}
 
-void LogView::catchUp() {
-    unsigned long long generation = 0;
-    auto lines = log_.linesFrom(shown_, &generation);
-    if (generation != generation_) {
-        generation_ = generation;
-        shown_ = 0;
-        clear();
-        lines = log_.linesFrom(0, &generation);
-        generation_ = generation;
+void LogView::append(std::string line) {
+    if (QThread::currentThread() == thread()) {
+        show(line);
+        return;
     }
-    if (lines.empty()) return;
-    shown_ += lines.size();
-    for (const auto& line : lines) appendPlainText(Q(line));
+    QMetaObject::invokeMethod(this, [this, line = std::move(line)] { show(line); }, Qt::QueuedConnection);
+}
+
+void LogView::show(const std::string& line) {
+    appendPlainText(Q(line));
+    ++lines_;
+}
+
+void LogView::clear() {
+    QPlainTextEdit::clear();
+    lines_ = 0;
 }
 
 // ---- MeterView ----
+
+namespace {
+constexpr int kMeterMilliseconds = 50;
+}  // namespace
 
 MeterView::MeterView(const std::atomic<int>& percent, QWidget* parent) : QProgressBar(parent), percent_(percent) {
     setRange(0, 100);
@@ -152,11 +160,25 @@ MeterView::MeterView(const std::atomic<int>& percent, QWidget* parent) : QProgre
     setTextVisible(false);
     setStyleSheet("QProgressBar { border: 1px solid gray; background: palette(button); }"
                   "QProgressBar::chunk { background: navy; }");
+    connect(&follow_, &QTimer::timeout, this, [this] { catchUp(); });
+    follow_.start(kMeterMilliseconds);
 }
 
 void MeterView::catchUp() {
     const int p = std::clamp(percent_.load(std::memory_order_relaxed), 0, 100);
     if (p != value()) setValue(p);
+}
+
+// ---- CountEdit ----
+
+CountEdit::CountEdit(const int& count, QWidget* parent) : QLineEdit(parent), count_(count), shown_(count) {
+    setText(QString::number(count_));
+}
+
+void CountEdit::catchUp() {
+    if (count_ == shown_) return;
+    shown_ = count_;
+    setText(QString::number(count_));
 }
 
 // ---- FieldEdit ----

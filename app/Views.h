@@ -1,12 +1,14 @@
 #pragma once
-// Widgets that show the workspace's models. Each catches up with its model when asked (on a
-// short timer and whenever an operation pumps); user edits go straight back into the model.
+// Widgets that show the window's models. Tables, lists and fields catch up with their model
+// when the window asks (after each step of an operation); logs take lines as they are handed
+// over; progress bars follow their workers' counters. User edits go straight back into the model.
 #include <QAbstractTableModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -14,7 +16,7 @@
 
 #include "util/CheckList.h"
 #include "util/Grid.h"
-#include "util/TextLog.h"
+#include "util/LogSink.h"
 
 namespace quorvel {
 
@@ -79,20 +81,22 @@ private:
     std::vector<std::string> shown_;
 };
 
-// Appends only the lines that are new; shows the whole log again after it was cleared.
-// Safe while a worker appends.
-class LogView : public QPlainTextEdit, public ViewBinding {
+// A log pane: lines handed over one by one, from any thread. Lines from another thread arrive
+// by queued calls, in the order they were appended.
+class LogView : public QPlainTextEdit, public LogSink {
 public:
-    LogView(const TextLog& log, QWidget* parent);
-    void catchUp() override;
+    explicit LogView(QWidget* parent);
+    void append(std::string line) override;
+    void clear() override;
+    int lineCount() const { return lines_; }
 
 private:
-    const TextLog& log_;
-    std::size_t shown_ = 0;
-    unsigned long long generation_ = 0;
+    void show(const std::string& line);
+    int lines_ = 0;
 };
 
-// Percent from an atomic counter; safe while a worker counts.
+// Percent from a worker's counter, read while the bar is shown; the counter costs the worker
+// nothing.
 class MeterView : public QProgressBar, public ViewBinding {
 public:
     MeterView(const std::atomic<int>& percent, QWidget* parent);
@@ -100,6 +104,18 @@ public:
 
 private:
     const std::atomic<int>& percent_;
+    QTimer follow_;
+};
+
+// A count shown as a number; a text the user types stays until the count changes.
+class CountEdit : public QLineEdit, public ViewBinding {
+public:
+    CountEdit(const int& count, QWidget* parent);
+    void catchUp() override;
+
+private:
+    const int& count_;
+    int shown_;
 };
 
 // A field bound both ways with a workspace text; `changed` runs after every change of the

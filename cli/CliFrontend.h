@@ -1,9 +1,14 @@
 #pragma once
-// The CLI's stand-in for the window: messages are printed (guards on standard error),
-// and a guard makes the command's exit status 1.
+// The CLI's stand-in for the window: messages are printed (guards on standard error), a guard
+// makes the command's exit status 1, and log lines are printed as they come.
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "util/Frontend.h"
+#include "util/LogSink.h"
+#include "util/Outcome.h"
 
 namespace quorvel::cli {
 
@@ -15,6 +20,7 @@ public:
     void showMessage(Notice kind, const std::string& text) override {
         if (kind == Notice::Guard) {
             guarded_ = true;
+            shownGuards_.insert(text);
             std::cerr << text << std::endl;
         } else {
             info_ << text << std::endl;
@@ -23,9 +29,32 @@ public:
     bool guarded() const { return guarded_; }
     int exitStatus() const { return guarded_ ? 1 : 0; }
 
+    // Prints a failure on standard error: its cause, after its message unless the message has
+    // already been shown as a guard.
+    void report(const Outcome& failure) const {
+        if (shownGuards_.count(failure.message())) {
+            if (!failure.cause().empty()) std::cerr << failure.cause() << std::endl;
+        } else {
+            std::cerr << failure.describe() << std::endl;
+        }
+    }
+
 private:
     std::ostream& info_;
     bool guarded_ = false;
+    std::set<std::string> shownGuards_;
+};
+
+// A log printed on standard output, one whole line at a time, from any thread.
+class PrintedLog : public LogSink {
+public:
+    void append(std::string line) override {
+        std::lock_guard lock(mutex_);
+        std::cout << line << std::endl;
+    }
+
+private:
+    std::mutex mutex_;
 };
 
 }  // namespace quorvel::cli

@@ -1,35 +1,19 @@
-#include <cstddef>
 #include <iostream>
 
 #include "cli/Arguments.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "host/UploadFolder.h"
-#include "util/Workspace.h"
 
 namespace quorvel::cli {
 
 namespace {
 
-// Prints the upload log as it grows, each line before the message that follows it.
-class PackFrontend : public CliFrontend {
+// The upload log is printed as it grows; the table and the listing are the window's to show.
+class QuietPackEvents : public PackEvents {
 public:
-    explicit PackFrontend(const TextLog& log) : log_(log) {}
-
-    void showMessage(Notice kind, const std::string& text) override {
-        flushLog();
-        CliFrontend::showMessage(kind, text);
-    }
-    void flushLog() {
-        const auto lines = log_.linesFrom(printed_, nullptr);
-        for (const auto& line : lines) std::cout << line << '\n';
-        printed_ += lines.size();
-        std::cout.flush();
-    }
-
-private:
-    const TextLog& log_;
-    std::size_t printed_ = 0;
+    void archivePacked(int, const ListRecord&) override {}
+    void uploadListing(std::vector<std::string>) override {}
 };
 
 }  // namespace
@@ -40,24 +24,19 @@ int PackCommand(const Args& args) {
     const bool all = a.flags.contains("--all");
     const auto& folders = a.words;
 
-    Workspace ws;
-    PackFrontend ui(ws.Memo1);
-    ws.settings.gameFolder = ws.edSelected = folders[0];
-    ws.settings.uploadFolder = ws.Edit4 = folders[1];
+    CliFrontend ui;
+    PrintedLog uploadLog;
+    LocalAddonList local;
+    HostingList hosting;
 
     // The local list comes from addonlistfile.dat in the current folder, as "Sync List" loads it.
-    SyncList(ws, ui);
+    SyncList(local, hosting, ui);
     if (ui.guarded()) return ui.exitStatus();
     if (all)
-        for (int i = 0; i < ws.CheckListBox2.count(); ++i) ws.CheckListBox2.setChecked(i, true);
+        for (int i = 0; i < hosting.entries.count(); ++i) hosting.entries.setChecked(i, true);
 
-    try {
-        PackAndCopy(ws, ui);
-    } catch (...) {
-        ui.flushLog();  // what was packed before the failure
-        throw;
-    }
-    ui.flushLog();
+    QuietPackEvents events;
+    PackAndCopy({folders[0], folders[1], local, hosting.entries.items()}, events, uploadLog, nullptr, ui);
     return ui.exitStatus();
 }
 

@@ -9,41 +9,24 @@
 #include "host/UploadFolder.h"
 #include "inventory/AddonScan.h"
 #include "inventory/ListFiles.h"
-#include "util/Workspace.h"
 
 namespace quorvel::cli {
-
-namespace {
-
-// Tells whether the scan got past its game-folder check (it enters busy mode right after).
-class ScanFrontend : public CliFrontend {
-public:
-    ScanFrontend() : CliFrontend(std::cerr) {}
-    void busyCursor(bool on) override { started_ = started_ || on; }
-    bool started() const { return started_; }
-
-private:
-    bool started_ = false;
-};
-
-}  // namespace
 
 int ScanCommand(const Args& args) {
     if (args.size() != 1 || args[0].rfind("--", 0) == 0) throw UsageError{"scan needs GAME_FOLDER"};
 
-    Workspace ws;
-    ScanFrontend ui;
-    ws.settings.gameFolder = ws.edSelected = args[0];
+    CliFrontend ui(std::cerr);
+    LocalAddonList local;
+    HostingList hosting;
+    ScanIntoList rows(local);
+    const auto listed = RunAddonScan(args[0], rows, ui, [&] { SyncList(local, hosting, ui); });
+    if (!listed) return ui.exitStatus();
 
-    RunAddonScan(ws, ui, [&] { SyncList(ws, ui); });
-    if (!ui.started()) return ui.exitStatus();
+    for (int r = 1; r <= *listed; ++r)
+        std::cout << local.table.cell(0, r) << '\t' << local.table.cell(1, r) << '\n';
+    std::cout << *listed << std::endl;
 
-    const int listed = std::stoi(ws.Edit1);
-    for (int r = 1; r <= listed; ++r)
-        std::cout << ws.StringGrid1.cell(0, r) << '\t' << ws.StringGrid1.cell(1, r) << '\n';
-    std::cout << listed << std::endl;
-
-    SaveList(ws, ui);
+    SaveList(local, ui);
     return ui.exitStatus();
 }
 

@@ -1,7 +1,6 @@
 // quorvel-cli serve: the hosting service without a window, until SIGINT or SIGTERM.
 #include <csignal>
 #include <iostream>
-#include <mutex>
 #include <pthread.h>
 
 #include "cli/Arguments.h"
@@ -9,7 +8,7 @@
 #include "cli/Commands.h"
 #include "host/HostingService.h"
 #include "util/Errors.h"
-#include "util/Workspace.h"
+#include "util/Settings.h"
 
 namespace quorvel::cli {
 
@@ -28,18 +27,6 @@ ServeOptions ParseServeArguments(const Args& args) {
             file == a.values.end() ? defaults.serverPassword : ReadPasswordFile(file->second)};
 }
 
-// Server log lines come from connection threads: one whole line at a time, flushed.
-class LogPrinter {
-public:
-    void print(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        std::cout << line << std::endl;
-    }
-
-private:
-    std::mutex mutex_;
-};
-
 }  // namespace
 
 int ServeCommand(const Args& args) {
@@ -53,29 +40,20 @@ int ServeCommand(const Args& args) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    Workspace ws;
-    ws.Edit4 = ws.settings.uploadFolder = options.uploadFolder;
-    ws.Edit6 = ws.settings.serverLogin = options.login;
-    ws.Edit7 = ws.settings.serverPassword = options.password;
-    ws.Edit8 = options.port;
-    ServerPortChanged(ws);
-
-    LogPrinter printer;
-    HostingService service([&printer](std::string line) { printer.print(line); });
-    service.setLogin(ws.Edit6, ws.Edit7);
-    service.setUploadFolder(ws.settings.uploadFolder);
+    // Server log lines come from connection threads: one whole line at a time.
+    PrintedLog serverLog;
+    HostingService service([&serverLog](std::string line) { serverLog.append(std::move(line)); });
+    service.setLogin(options.login, options.password);
+    service.setUploadFolder(options.uploadFolder);
 
     CliFrontend ui;
-    StartServer(ws, ui, service);
-    if (ui.guarded()) return ui.exitStatus();
-    for (const auto& line : ws.Memo2.lines()) printer.print(line);
-    printer.print("listening on port " + std::to_string(service.listeningPort()));
+    if (!StartServer(!options.uploadFolder.empty(), options.port, service, serverLog, ui)) return ui.exitStatus();
+    serverLog.append("listening on port " + std::to_string(service.listeningPort()));
 
     int received = 0;
     sigwait(&stopSignals, &received);
 
-    StopServer(ws, service);
-    printer.print(ws.Memo2.lines().back());
+    StopServer(service, serverLog);
     return 0;
 }
 

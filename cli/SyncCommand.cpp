@@ -2,15 +2,12 @@
 // the client page's steps in a row. "Open List" (addonlistfile.dat in the current folder),
 // "Connect To Server", "Retrieve Server List" (ending with the mismatch list, every item
 // ticked), "Download the Zip's" and "Extract the Zip's". The client log goes to standard output
-// as it grows; the first step that fails ends the command with exit status 1. Missing download
-// and extract folders are created, as the folder choosers create them.
-#include <atomic>
-#include <chrono>
+// as it grows; the first step that fails ends the command with exit status 1, and the cause of
+// every failure goes to standard error. Missing download and extract folders are created, as the
+// folder choosers create them.
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "cli/Arguments.h"
 #include "cli/CliFrontend.h"
@@ -20,62 +17,11 @@
 #include "client/Download.h"
 #include "client/Mismatch.h"
 #include "inventory/ListFiles.h"
-#include "util/Errors.h"
-#include "util/Workspace.h"
+#include "util/Settings.h"
 
 namespace quorvel::cli {
 
 namespace {
-
-// Prints the lines a log gains, from a thread of its own, so that the transfer log shows while
-// a file arrives.
-class LogEcho {
-public:
-    explicit LogEcho(const TextLog& log) : log_(log), thread_([this] { run(); }) {}
-    ~LogEcho() {
-        stop_ = true;
-        thread_.join();
-        flush();
-    }
-    LogEcho(const LogEcho&) = delete;
-    LogEcho& operator=(const LogEcho&) = delete;
-
-    void flush() {
-        std::lock_guard lock(mutex_);
-        auto lines = log_.linesFrom(printed_, nullptr);
-        if (lines.empty()) return;
-        for (const auto& line : lines) std::cout << line << '\n';
-        std::cout.flush();
-        printed_ += lines.size();
-    }
-
-private:
-    void run() {
-        while (!stop_) {
-            flush();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    const TextLog& log_;
-    std::mutex mutex_;
-    std::size_t printed_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Messages come after the log lines that preceded them.
-class SyncFrontend : public CliFrontend {
-public:
-    explicit SyncFrontend(LogEcho& echo) : echo_(echo) {}
-    void showMessage(Notice kind, const std::string& text) override {
-        echo_.flush();
-        CliFrontend::showMessage(kind, text);
-    }
-
-private:
-    LogEcho& echo_;
-};
 
 struct SyncOptions {
     std::string host, download, extract, port, login, password;
@@ -96,10 +42,10 @@ SyncOptions Parse(const Args& args) {
             file == a.values.end() ? defaults.clientPassword : ReadPasswordFile(file->second)};
 }
 
-bool LogHolds(const TextLog& log, std::size_t from, const std::string& line) {
-    for (const auto& l : log.linesFrom(from, nullptr))
-        if (l == line) return true;
-    return false;
+// Prints every failure with its cause; true when there was one.
+bool Failed(const CliFrontend& ui, const std::vector<Outcome>& failures) {
+    for (const auto& failure : failures) ui.report(failure);
+    return !failures.empty();
 }
 
 }  // namespace
@@ -109,34 +55,28 @@ int SyncCommand(const Args& args) {
     // As the folder choosers do, a folder that does not exist yet is created.
     for (const auto& folder : {o.download, o.extract}) std::filesystem::create_directories(folder);
 
-    Workspace ws;
-    ws.settings.clientAddress = ws.Edit2 = o.host;
-    ws.settings.clientPort = ws.Edit3 = o.port;
-    ws.settings.clientLogin = ws.Edit12 = o.login;
-    ws.settings.clientPassword = ws.Edit13 = o.password;
-    ws.settings.downloadFolder = ws.Edit10 = o.download;
-    ws.settings.extractFolder = ws.Edit11 = o.extract;
-
-    LogEcho echo(ws.Memo3);
-    SyncFrontend ui(echo);
+    CliFrontend ui;
+    PrintedLog clientLog;
     ClientSession session;
-    auto failed = [&] { return ui.guarded() || LogHolds(ws.Memo3, 0, "Something is wrong !"); };
+    LocalAddonList local;
+    ServerAddonList server;
+    CheckList mismatch;
+    const DownloadPlace place{!o.download.empty(), o.download};
 
-    OpenList(ws, ui);
-    if (failed()) return 1;
+    OpenList(local, ui);
+    if (ui.guarded()) return 1;
 
-    const std::size_t before = ws.Memo3.lineCount();
-    ConnectToServer(ws, ui, session);
-    if (failed() || !LogHolds(ws.Memo3, before, "connected to server")) return 1;
+    const ConnectResult connected = ConnectToServer({o.host, o.port, o.login, o.password}, session, clientLog, ui);
+    if (Failed(ui, connected.outcome ? std::vector<Outcome>{} : std::vector{connected.outcome})) return 1;
 
-    RetrieveServerList(ws, ui, session);
-    if (failed()) return 1;
-    if (ws.CheckListBox1.count() == 0) return 0;  // the player already has every addon
+    const Outcome fetched = RetrieveServerList(place, session, {local, server, mismatch}, clientLog, ui);
+    if (Failed(ui, fetched ? std::vector<Outcome>{} : std::vector{fetched}) || ui.guarded()) return 1;
+    if (mismatch.count() == 0) return 0;  // the player already has every addon
 
-    DownloadTheZips(ws, ui, session);
-    if (failed()) return 1;
-    ExtractTheZips(ws, ui);
-    return failed() ? 1 : 0;
+    if (Failed(ui, DownloadTheZips(mismatch.items(), place, session, clientLog, ui)) || ui.guarded()) return 1;
+    const ExtractRequest extract{mismatch.items(), !o.download.empty() && !o.extract.empty(), o.download, o.extract};
+    const bool extractFailed = Failed(ui, ExtractTheZips(extract, clientLog, nullptr, ui));
+    return ui.guarded() || extractFailed ? 1 : 0;
 }
 
 }  // namespace quorvel::cli

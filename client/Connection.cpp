@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,13 +15,17 @@ namespace quorvel {
 
 namespace {
 
-// Runs a network call off the window's thread; false when it failed.
-bool Succeeds(Frontend& ui, const std::function<void()>& call) {
+constexpr const char* kNotRunning = "Maybe the server is not running";
+constexpr const char* kWrongLogin = "Wrong password or loginname !";
+constexpr const char* kNoListing = "The host's folder could not be listed";
+
+// Runs a network call off the window's thread; the failure's text when it failed.
+std::optional<std::string> Fails(Frontend& ui, const std::function<void()>& call) {
     try {
         ui.runBlocking(call);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
     }
 }
 
@@ -52,46 +57,48 @@ int PortFromText(const std::string& text) {
     return static_cast<int>(value);
 }
 
-void ConnectToServer(Workspace& ws, Frontend& ui, ClientSession& session) {
+ConnectResult ConnectToServer(const ConnectRequest& request, ClientSession& session, LogSink& clientLog,
+                              Frontend& ui) {
     FtpClient& ftp = session.ftp();
-    ftp.Host = ws.Edit2;
-    ftp.Port = PortFromText(ws.Edit3);  // a bad text stops here, with the new host already set
-    ftp.Username = ws.Edit12;
-    ftp.Password = ws.Edit13;
+    ftp.Host = request.host;
+    ftp.Port = PortFromText(request.portText);  // a bad text stops here, with the new host already set
+    ftp.Username = request.login;
+    ftp.Password = request.password;
 
-    if (!Succeeds(ui, [&] { ftp.Connect(); })) {
-        ui.showMessage(Notice::Guard, "Maybe the server is not running");
-        return;
+    if (auto cause = Fails(ui, [&] { ftp.Connect(); })) {
+        ui.showMessage(Notice::Guard, kNotRunning);
+        return {Outcome::Failure(kNotRunning, *cause), {}};
     }
-    ws.Memo3.append("trying to connect to server...");
+    clientLog.append("trying to connect to server...");
 
     if (ftp.Connected()) {
-        if (!Succeeds(ui, [&] { ftp.Login(); })) {
-            ui.showMessage(Notice::Guard, "Wrong password or loginname !");
+        if (auto cause = Fails(ui, [&] { ftp.Login(); })) {
+            ui.showMessage(Notice::Guard, kWrongLogin);
             ui.runBlocking([&] { ftp.Disconnect(); });
-            return;
+            return {Outcome::Failure(kWrongLogin, *cause), {}};
         }
-        ws.Memo3.append("trying to login to server...");
+        clientLog.append("trying to login to server...");
     }
 
-    if (ftp.Connected()) {
-        // Proves the data path; a failure here is silent and leaves the client logged in.
-        TransferLogBinding log(session, ws.Memo3);
-        std::vector<std::string> listing;
-        if (Succeeds(ui, [&] { listing = ftp.List(); })) {
-            ws.ListBox2 = std::move(listing);
-            ws.Memo3.append("connected to server");
-        }
+    if (!ftp.Connected()) return {Outcome::Failure(kNotRunning, "the host closed the connection"), {}};
+    // Proves the data path; a failure here is silent and leaves the client logged in.
+    TransferLogBinding log(session, clientLog);
+    ConnectResult result;
+    if (auto cause = Fails(ui, [&] { result.listing = ftp.List(); })) {
+        result.outcome = Outcome::Failure(kNoListing, *cause);
+        return result;
     }
+    clientLog.append("connected to server");
+    return result;
 }
 
-void DisconnectFromServer(Workspace& ws, Frontend& ui, ClientSession& session) {
+void DisconnectFromServer(ClientSession& session, LogSink& clientLog, Frontend& ui) {
     FtpClient& ftp = session.ftp();
     ui.runBlocking([&] {
         ftp.Abort();  // without a connection this fails, and nothing else happens
         ftp.Disconnect();
     });
-    ws.Memo3.append("Dissconnected from server");
+    clientLog.append("Dissconnected from server");
 }
 
 }  // namespace quorvel

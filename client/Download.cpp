@@ -20,6 +20,8 @@ namespace quorvel {
 
 namespace {
 
+constexpr const char* kSomethingWrong = "Something is wrong !";
+
 // A name that would place the file anywhere but directly in the download folder.
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -58,10 +60,11 @@ void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& 
 
 }  // namespace
 
-void DownloadFile(Workspace& ws, Frontend& ui, ClientSession& session, const std::string& name) {
-    if (ws.Edit10.empty()) {
+Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const std::string& name, LogSink& clientLog,
+                     Frontend& ui) {
+    if (!place.folderPicked) {
         ui.showMessage(Notice::Guard, " No Download folder picked :)");
-        return;
+        return Outcome::Failure(" No Download folder picked :)", {});
     }
     FtpClient& ftp = session.ftp();
     TransferState& state = session.transfer();
@@ -72,22 +75,30 @@ void DownloadFile(Workspace& ws, Frontend& ui, ClientSession& session, const std
         state.ExpectedSize = ftp.Size(name);
     });
 
-    const std::string& folder = ws.settings.downloadFolder;
-    bool fetched = false;
-    if (IsPlainFileName(name) && !folder.empty()) {
-        TransferLogBinding log(session, ws.Memo3);
+    const std::string& folder = place.folder;
+    std::string cause;
+    if (!IsPlainFileName(name)) {
+        cause = "\"" + name + "\" is not a plain file name";
+    } else if (folder.empty()) {
+        cause = "no download folder is set";
+    } else {
+        TransferLogBinding log(session, clientLog);
         try {
             ui.runBlocking([&] { FetchReplacing(ftp, name, folder); });
-            fetched = true;
-        } catch (const std::exception&) {
+            return Outcome::Success();
+        } catch (const std::exception& e) {
+            cause = e.what();
         }
     }
-    if (!fetched) ws.Memo3.append("Something is wrong !");
+    clientLog.append(kSomethingWrong);
+    return Outcome::Failure(kSomethingWrong, name + ": " + cause);
 }
 
-void RetrieveServerList(Workspace& ws, Frontend& ui, ClientSession& session) {
-    DownloadFile(ws, ui, session, kServerListFile);
-    PutListToStringGrid(ws, ui, [&] { ShowDiff(ws, ui); });
+Outcome RetrieveServerList(const DownloadPlace& place, ClientSession& session, ClientLists lists, LogSink& clientLog,
+                           Frontend& ui) {
+    Outcome fetched = DownloadFile(place, session, kServerListFile, clientLog, ui);
+    ReadServerList(place.folder, lists.server, ui, [&] { ShowDiff(lists.local, lists.server, lists.mismatch, ui); });
+    return fetched;
 }
 
 }  // namespace quorvel

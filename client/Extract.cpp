@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "util/Errors.h"
 #include "util/Paths.h"
@@ -78,13 +79,15 @@ std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedNa
     return parts;
 }
 
-bool ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                  const std::string& destination, std::atomic<int>* percent) {
+Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
+                     const std::string& destination, std::atomic<int>* percent) {
+    const std::string failed = "Cannot extract \"" + info.name + "\" to \"" + destination + "\"";
     std::string temporary = ParentOf(destination) + "/.extract-XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
+        const int code = errno;
         RemoveFile(destination);
-        return false;
+        return Outcome::Failure(failed, SystemErrorText(code));
     }
     try {
         reader.read(
@@ -101,12 +104,12 @@ bool ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryIn
         if (closed != 0) RaiseLastOSError();
         if (std::rename(temporary.c_str(), destination.c_str()) != 0) RaiseLastOSError();
         if (percent) percent->store(100, std::memory_order_relaxed);
-        return true;
-    } catch (const std::exception&) {
+        return Outcome::Success();
+    } catch (const std::exception& e) {
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
         RemoveFile(destination);
-        return false;
+        return Outcome::Failure(failed, e.what());
     }
 }
 
@@ -126,10 +129,16 @@ std::size_t ExtractionRun::DefaultParallel() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
-void ExtractionRun::finish() {
+void ExtractionRun::collect(Job& job) {
+    auto failed = job.done.get();
+    failures_.insert(failures_.end(), std::make_move_iterator(failed.begin()), std::make_move_iterator(failed.end()));
+}
+
+std::vector<Outcome> ExtractionRun::finish() {
     for (auto& job : jobs_)
-        if (job.done.valid()) job.done.get();
+        if (job.done.valid()) collect(job);
     jobs_.clear();
+    return std::exchange(failures_, {});
 }
 
 // An archive that writes a file another archive still in progress writes too (or needs a folder
@@ -139,17 +148,17 @@ void ExtractionRun::waitForConflicts(const std::set<std::string>& touched) {
         if (!job.done.valid()) continue;
         const bool clash = std::any_of(touched.begin(), touched.end(),
                                        [&](const std::string& path) { return job.files.count(path) > 0; });
-        if (clash) job.done.get();
+        if (clash) collect(job);
     }
     while (true) {
-        std::erase_if(jobs_, [](Job& job) {
+        std::erase_if(jobs_, [this](Job& job) {
             if (!job.done.valid()) return true;
             if (job.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-            job.done.get();
+            collect(job);
             return true;
         });
         if (jobs_.size() < parallel_) break;
-        jobs_.front().done.get();
+        collect(jobs_.front());
     }
 }
 
@@ -207,8 +216,13 @@ void ExtractionRun::add(const std::string& archivePath) {
     }
     job.done = std::async(std::launch::async, [reader = std::move(reader), planned = std::move(planned),
                                                percent = percent_]() mutable {
-        for (const auto& entry : planned) ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent);
+        std::vector<Outcome> failed;
+        for (const auto& entry : planned) {
+            Outcome written = ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent);
+            if (!written) failed.push_back(std::move(written));
+        }
         reader.reset();  // released now, not when the run ends
+        return failed;
     });
     jobs_.push_back(std::move(job));
 }

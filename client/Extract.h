@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/ZipReader.h"
+#include "util/Outcome.h"
 
 namespace quorvel {
 
@@ -35,7 +36,8 @@ public:
     // created. Entries that would land outside the extract folder are passed over.
     void add(const std::string& archivePath);
     // Waits for every archive added so far; an archive is released as soon as it is unpacked.
-    void finish();
+    // Returns the entries of the run that could not be written, each with its cause.
+    std::vector<Outcome> finish();
 
     static std::size_t DefaultParallel();
 
@@ -47,10 +49,11 @@ private:
     };
     struct Job {
         std::set<std::string> files;  // destinations written
-        std::future<void> done;
+        std::future<std::vector<Outcome>> done;  // the entries that failed
     };
 
     void waitForConflicts(const std::set<std::string>& touched);
+    void collect(Job& job);
     bool ensureFolders(const std::vector<std::string>& parts, std::size_t count);
 
     std::string folder_, canonicalRoot_;
@@ -58,12 +61,13 @@ private:
     std::atomic<int>* percent_;
     std::vector<Job> jobs_;
     std::set<std::string> verifiedFolders_;  // relative, already known to lie inside
+    std::vector<Outcome> failures_;
 };
 
 // Writes one entry's data to `destination` through a temporary file beside it, which replaces
 // the destination only when the data were read whole and correct. On failure the temporary
-// file and whatever the destination held are removed; returns false.
-bool ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
+// file and whatever the destination held are removed, and the failure comes back with its cause.
+Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
                   const std::string& destination, std::atomic<int>* percent);
 
 }  // namespace quorvel

@@ -31,65 +31,72 @@ std::atomic<bool> extracting{false};
 
 }  // namespace
 
-void ShowDiff(Workspace& ws, Frontend& ui) {
-    if (ws.StringGrid1.cell(0, 1).empty() || ws.StringGrid2.cell(0, 1).empty()) {
+void ShowDiff(const LocalAddonList& local, const ServerAddonList& server, CheckList& mismatch, Frontend& ui) {
+    const Grid& localTable = local.table;
+    const Grid& serverTable = server.table;
+    if (localTable.cell(0, 1).empty() || serverTable.cell(0, 1).empty()) {
         ui.showMessage(Notice::Guard, "no list found to save");
         return;
     }
-    ws.CheckListBox1.clear();
+    mismatch.clear();
     // Rows 1 up to and including the row count on both sides; keys compared byte for byte.
     std::unordered_set<std::string> localKeys;
-    for (int l = 1; l <= ws.StringGrid1.rowCount(); ++l) localKeys.insert(ws.StringGrid1.cell(1, l));
-    for (int r = 1; r <= ws.StringGrid2.rowCount(); ++r)
-        if (!localKeys.count(ws.StringGrid2.cell(1, r))) ws.CheckListBox1.add(ws.StringGrid2.cell(2, r), true);
+    for (int l = 1; l <= localTable.rowCount(); ++l) localKeys.insert(localTable.cell(1, l));
+    for (int r = 1; r <= serverTable.rowCount(); ++r)
+        if (!localKeys.count(serverTable.cell(1, r))) mismatch.add(serverTable.cell(2, r), true);
 }
 
-void DownloadTheZips(Workspace& ws, Frontend& ui, ClientSession& session) {
-    const auto items = ws.CheckListBox1.items();
-    for (const auto& item : items)
-        if (item.checked) DownloadFile(ws, ui, session, item.text);
-}
-
-void ExtractTheZips(Workspace& ws, Frontend& ui) {
-    if (ws.CheckListBox1.count() == 0) {
-        ui.showMessage(Notice::Guard, "Nothing in the difference list");
-        return;
+std::vector<Outcome> DownloadTheZips(const std::vector<CheckItem>& items, const DownloadPlace& place,
+                                     ClientSession& session, LogSink& clientLog, Frontend& ui) {
+    std::vector<Outcome> failures;
+    for (const auto& item : items) {
+        if (!item.checked) continue;
+        Outcome fetched = DownloadFile(place, session, item.text, clientLog, ui);
+        if (!fetched) failures.push_back(std::move(fetched));
     }
-    if (ws.Edit10.empty() || ws.Edit11.empty()) {
+    return failures;
+}
+
+std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, std::atomic<int>* percent,
+                                    Frontend& ui) {
+    if (request.items.empty()) {
+        ui.showMessage(Notice::Guard, "Nothing in the difference list");
+        return {};
+    }
+    if (!request.foldersPicked) {
         ui.showMessage(Notice::Guard, " Define download or Extract folder please !");
-        return;
+        return {};
     }
     // One run at a time: a click that arrives while the window waits for a run does nothing.
-    if (extracting.exchange(true)) return;
+    if (extracting.exchange(true)) return {};
     struct Done {
         ~Done() { extracting = false; }
     } done;
 
-    const auto items = ws.CheckListBox1.items();  // every item, ticked or not
-    const std::string downloadFolder = ws.settings.downloadFolder;
-    const std::string extractFolder = ws.settings.extractFolder;
-    ws.AbMeter2 = 0;
+    const std::string& downloadFolder = request.downloadFolder;
+    if (percent) *percent = 0;
+    std::vector<Outcome> failures;
     ui.runBlocking([&] {
-        ExtractionRun run(extractFolder, ExtractionRun::DefaultParallel(), &ws.AbMeter2);
-        for (const auto& item : items) {
+        ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent);
+        for (const auto& item : request.items) {
             const auto archive = FindArchive(downloadFolder, item.text);
             if (!archive) {
-                ws.Memo3.append("No archive found : " + item.text);
+                clientLog.append("No archive found : " + item.text);
                 continue;
             }
             run.add(JoinPath(downloadFolder, *archive));
         }
-        run.finish();
+        failures = run.finish();
     });
+    return failures;
 }
 
-void RemoveZipFiles(Workspace& ws) {
-    const std::string& folder = ws.settings.downloadFolder;
+void RemoveZipFiles(const std::string& folder, LogSink& clientLog) {
     if (folder.empty()) return;
     std::vector<std::string> names;
     ListFolderNames(JoinPath(folder, "*.zip"), 0, names);  // no hidden or system files, no folders
     for (const auto& name : names) {
-        ws.Memo3.append(name);
+        clientLog.append(name);
         ::unlink(JoinPath(folder, name).c_str());  // a file that stays is not reported
     }
 }

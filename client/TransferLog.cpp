@@ -45,7 +45,7 @@ FtpWorkEvents TransferLog::events() {
             [this] { end(); }};
 }
 
-TransferLogBinding::TransferLogBinding(ClientSession& session, TextLog& log)
+TransferLogBinding::TransferLogBinding(ClientSession& session, LogSink& log)
     : session_(session), log_(log, session.transfer()) {
     session_.ftp().setWorkEvents(log_.events());
 }

@@ -8,13 +8,13 @@
 
 #include "client/ClientSession.h"
 #include "ftp/FtpClient.h"
-#include "util/TextLog.h"
+#include "util/LogSink.h"
 
 namespace quorvel {
 
 class TransferLog {
 public:
-    TransferLog(TextLog& log, TransferState& state) : log_(log), state_(state) {}
+    TransferLog(LogSink& log, TransferState& state) : log_(log), state_(state) {}
 
     void begin(std::int64_t maximum);  // IdFTP1WorkBegin
     void work(std::int64_t count);     // IdFTP1Work
@@ -23,14 +23,14 @@ public:
     FtpWorkEvents events();
 
 private:
-    TextLog& log_;
+    LogSink& log_;
     TransferState& state_;
 };
 
 // Installs a transfer log as the connection's work events while it lives.
 class TransferLogBinding {
 public:
-    TransferLogBinding(ClientSession& session, TextLog& log);
+    TransferLogBinding(ClientSession& session, LogSink& log);
     ~TransferLogBinding();
     TransferLogBinding(const TransferLogBinding&) = delete;
     TransferLogBinding& operator=(const TransferLogBinding&) = delete;

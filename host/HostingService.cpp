@@ -58,27 +58,23 @@ bool HostingService::active() const { return impl_->server.active(); }
 
 std::uint16_t HostingService::listeningPort() const { return impl_->server.port(); }
 
-void StartServer(Workspace& ws, Frontend& ui, HostingService& service) {
-    if (ws.Edit4.empty()) {
+bool StartServer(bool uploadFolderShown, const std::string& portText, HostingService& service, LogSink& serverLog,
+                 Frontend& ui) {
+    if (!uploadFolderShown) {
         ui.showMessage(Notice::Guard, "select upload directory first !");
-        return;
+        return false;
     }
-    const int number = PortNumber(ws.settings.serverPort);
+    const int number = PortNumber(portText);
     const auto port = static_cast<std::uint16_t>(number);
     const auto dataPort = static_cast<std::uint16_t>(static_cast<unsigned>(number) - 1u);
     service.start(port, dataPort);
-    ws.Edit9 = "activated";
-    ws.Memo2.append("Server created : " + LongTimeNow());
+    serverLog.append("Server created : " + LongTimeNow());
+    return true;
 }
 
-void StopServer(Workspace& ws, HostingService& service) {
+void StopServer(HostingService& service, LogSink& serverLog) {
     service.stop();
-    ws.Edit9 = "inactive";
-    ws.Memo2.append("Server Stopped : " + LongTimeNow());
+    serverLog.append("Server Stopped : " + LongTimeNow());
 }
-
-void ClearServerLog(Workspace& ws) { ws.Memo2.clear(); }
-
-void ServerPortChanged(Workspace& ws) { ws.settings.serverPort = ws.Edit8; }
 
 }  // namespace quorvel

@@ -7,7 +7,7 @@
 
 #include "ftp/server/ServerOptions.h"
 #include "util/Frontend.h"
-#include "util/Workspace.h"
+#include "util/LogSink.h"
 
 namespace quorvel {
 
@@ -39,9 +39,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-void StartServer(Workspace& ws, Frontend& ui, HostingService& service);  // "Start Server" (Button12Click)
-void StopServer(Workspace& ws, HostingService& service);                 // "Stop Server" (Button13Click)
-void ClearServerLog(Workspace& ws);                                      // "Clear Log" (Button19Click)
-void ServerPortChanged(Workspace& ws);                                   // Edit8Change
+// "Start Server": "select upload directory first !" without an upload folder shown; otherwise
+// listens on `portText` (data port one below) and logs "Server created : " and the time.
+// Returns whether the service is now active; throws the conversion or bind failure.
+bool StartServer(bool uploadFolderShown, const std::string& portText, HostingService& service, LogSink& serverLog,
+                 Frontend& ui);
+// "Stop Server": stops the service and logs "Server Stopped : " and the time.
+void StopServer(HostingService& service, LogSink& serverLog);
 
 }  // namespace quorvel

@@ -23,22 +23,22 @@ bool StartsTicked(std::string_view addonName) {
     return addonName.substr(0, 7) != "\\AddOns";
 }
 
-// Busy mode is left on every way out, also when packing fails: the controls first, the cursor last.
-struct BusyMode {
-    Frontend& ui;
-    bool controlsDisabled = false;
-    bool active = true;
-
-    explicit BusyMode(Frontend& frontend) : ui(frontend) {}
-    BusyMode(const BusyMode&) = delete;
-    BusyMode& operator=(const BusyMode&) = delete;
-    ~BusyMode() { leave(); }
+// Packing's busy part ends on every way out, also when packing fails.
+class PackBusy {
+public:
+    explicit PackBusy(PackEvents& events) : events_(events) { events_.packStarted(); }
+    ~PackBusy() { leave(); }
+    PackBusy(const PackBusy&) = delete;
+    PackBusy& operator=(const PackBusy&) = delete;
     void leave() {
-        if (!active) return;
-        active = false;
-        if (controlsDisabled) ui.busyControls(BusyOperation::PackAndCopy, false);
-        ui.busyCursor(false);
+        if (!busy_) return;
+        busy_ = false;
+        events_.packEnded();
     }
+
+private:
+    PackEvents& events_;
+    bool busy_ = true;
 };
 
 }  // namespace
@@ -54,65 +54,64 @@ std::string FindAddonFileName(const std::string& gameFolder, const std::string& 
     for (char& ch : relative)
         if (ch == '\\') ch = kPathSeparator;
     const std::string pattern = JoinPath(gameFolder, relative);
-    // Mask 47: a file of any attribute, hidden and system ones included, but no folder.
-    DirSearch search(pattern, 47);
+    // A file of any attribute, hidden and system ones included, but no folder.
+    DirSearch search(pattern, Attr::AnyFile & ~Attr::Directory);
     DirEntry entry;
     if (!search.next(entry)) throw Error(FileOpenErrorMessage(pattern, ENOENT));
     return entry.name;
 }
 
-void SyncList(Workspace& ws, Frontend& ui) {
-    if (ws.StringGrid1.cell(0, 1).empty()) OpenList(ws, ui);
-    if (ws.StringGrid1.cell(0, 1).empty()) {
+void SyncList(LocalAddonList& local, HostingList& hosting, Frontend& ui) {
+    if (local.table.cell(0, 1).empty()) OpenList(local, ui);
+    if (local.table.cell(0, 1).empty()) {
         ui.showMessage(Notice::Guard, "There was no list found");
         return;
     }
-    ws.CheckListBox2.clear();
-    for (int r = 1; r <= ws.StringGrid1.rowCount() - 1; ++r) {
-        const std::string& name = ws.StringGrid1.cell(0, r);
-        ws.CheckListBox2.add(name, StartsTicked(name));
-        ws.Edit5 = std::to_string(r);
+    hosting.entries.clear();
+    for (int r = 1; r <= local.table.rowCount() - 1; ++r) {
+        const std::string& name = local.table.cell(0, r);
+        hosting.entries.add(name, StartsTicked(name));
+        hosting.count = r;
     }
 }
 
-void RefreshUploadListing(Workspace& ws) {
-    ws.ListBox1.clear();
-    if (ws.settings.uploadFolder.empty()) return;
-    // Mask 63 admits every entry: files, subfolders, hidden ones, "." and "..".
-    ListFolderNames(JoinPath(ws.settings.uploadFolder, "*.*"), 63, ws.ListBox1);
+std::vector<std::string> UploadListing(const std::string& uploadFolder) {
+    std::vector<std::string> names;
+    if (uploadFolder.empty()) return names;
+    // Every entry: files, subfolders, hidden ones, "." and "..".
+    ListFolderNames(JoinPath(uploadFolder, "*.*"), Attr::AnyFile, names);
+    return names;
 }
 
-void ShowFiles(Workspace& ws) {
-    const std::string& folder = ws.settings.uploadFolder;
+void ShowFiles(const std::string& folder, LogSink& uploadLog) {
     if (!folder.empty()) {
-        // Mask 64: plain files only; subfolders and hidden files stay. Names are taken first so
-        // that deleting cannot disturb the search.
+        // The device bit admits no hidden, system or folder entry: plain files only; subfolders
+        // and hidden files stay. Names are taken first so that deleting cannot disturb the search.
         std::vector<std::string> names;
-        ListFolderNames(JoinPath(folder, "*.*"), 64, names);
+        ListFolderNames(JoinPath(folder, "*.*"), Attr::Device, names);
         for (const auto& name : names) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
     }
-    ws.Memo1.clear();
+    uploadLog.clear();
 }
 
-void PackAndCopy(Workspace& ws, Frontend& ui) {
-    if (ws.Edit4.empty() || ws.settings.uploadFolder.empty()) {
+std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, LogSink& uploadLog,
+                               std::atomic<int>* percent, Frontend& ui) {
+    if (request.uploadFolder.empty()) {
         ui.showMessage(Notice::Guard, "You did not selected a directory to upload from");
-        return;
+        return std::nullopt;
     }
-    if (ws.CheckListBox2.count() == 0) return;
+    if (request.entries.empty()) return std::nullopt;
 
-    ws.Memo1.clear();
-    ws.ListBox1.clear();
-    ui.busyCursor(true);
-    BusyMode busy(ui);
-    ShowFiles(ws);
-    ui.busyControls(BusyOperation::PackAndCopy, true);
-    busy.controlsDisabled = true;
+    const std::string& gameFolder = request.gameFolder;
+    const std::string& uploadFolder = request.uploadFolder;
+    const Grid& local = request.local.table;
+    uploadLog.clear();
+    events.uploadListing({});
+    PackBusy busy(events);
+    ShowFiles(uploadFolder, uploadLog);
 
-    const std::string gameFolder = ws.settings.gameFolder;
-    const std::string uploadFolder = ws.settings.uploadFolder;
     std::optional<AddonFileIndex> index;
-    ArchiveQueue queue(ArchiveQueue::DefaultParallel(), &ws.AbMeter1);
+    ArchiveQueue queue(ArchiveQueue::DefaultParallel(), percent);
 
     // Archives are written ahead on worker threads; rows, log lines and the counter follow
     // here, on the caller's thread, strictly in entry order.
@@ -121,21 +120,17 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
         std::string value, archiveName;
     };
     std::deque<Packed> packed;
-    int c = 0;
+    std::vector<ListRecord> rows;
     const auto finishOldest = [&] {
         ui.runBlocking([&] { queue.finishOldest(); });
         const Packed done = packed.front();
         packed.pop_front();
-        ws.StringGrid3.setCell(0, c + 1, ws.StringGrid1.cell(0, done.entry + 1));
-        ws.StringGrid3.setCell(1, c + 1, ws.StringGrid1.cell(1, done.entry + 1));
-        ws.StringGrid3.setCell(2, c + 1, done.archiveName);
-        ws.StringGrid3.setRowCount(c + 2);
-        ws.Memo1.append("\\" + done.value);
-        ++c;
-        ws.Edit14 = std::to_string(c);
+        rows.push_back({local.cell(0, done.entry + 1), local.cell(1, done.entry + 1), done.archiveName});
+        uploadLog.append("\\" + done.value);
+        events.archivePacked(static_cast<int>(rows.size()), rows.back());
     };
 
-    const auto entries = ws.CheckListBox2.items();  // as they stood when the run began
+    const auto& entries = request.entries;
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         if (!entries[i].checked) continue;
         const std::string value = EntryValue(entries[i].text);
@@ -158,9 +153,10 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
     while (!packed.empty()) finishOldest();
 
     ui.showMessage(Notice::Info, "All files packed and moved to the upload folder !");
-    SaveServerList(ws, ui);
+    SaveServerList(uploadFolder, rows, ui);
     busy.leave();
-    RefreshUploadListing(ws);
+    events.uploadListing(UploadListing(uploadFolder));
+    return static_cast<int>(rows.size());
 }
 
 }  // namespace quorvel

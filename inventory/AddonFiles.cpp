@@ -12,7 +12,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::uint32_t kFilesOnly = 63 & ~Attr::Directory;  // hidden and system files included
+constexpr std::uint32_t kFilesOnly = Attr::AnyFile & ~Attr::Directory;  // hidden and system files included
 constexpr std::uint32_t kFoldersNoHidden = Attr::Directory;  // hidden and system folders left out
 constexpr std::array<std::string_view, 2> kGameExecutables{"arma2.exe", "arma2server.exe"};
 

@@ -13,39 +13,34 @@ namespace {
 constexpr const char* kNotGameFolder = "Arma2.exe or Arma2Server.exe NOT found, change directory !";
 constexpr const char* kAllListed = "All files have been listed !";
 
-// Busy mode for the scan; left once, by the normal end of the passes or on the way out of an error.
-class ScanBusyMode {
+// The scan's busy part ends once, by the normal end of the passes or on the way out of an error.
+class ScanBusy {
 public:
-    ScanBusyMode(Workspace& ws, Frontend& ui) : ui_(ui) {
-        ui_.busyCursor(true);
-        ws.Edit1 = std::to_string(0);
-        ui_.busyControls(BusyOperation::AddonScan, true);
-    }
-    ~ScanBusyMode() { leave(); }
-    ScanBusyMode(const ScanBusyMode&) = delete;
-    ScanBusyMode& operator=(const ScanBusyMode&) = delete;
+    explicit ScanBusy(ScanEvents& events) : events_(events) { events_.scanStarted(); }
+    ~ScanBusy() { leave(); }
+    ScanBusy(const ScanBusy&) = delete;
+    ScanBusy& operator=(const ScanBusy&) = delete;
 
     void leave() {
         if (!busy_) return;
         busy_ = false;
-        ui_.busyCursor(false);
-        ui_.busyControls(BusyOperation::AddonScan, false);
+        events_.scanEnded();
     }
 
 private:
-    Frontend& ui_;
+    ScanEvents& events_;
     bool busy_ = true;
 };
 
 }  // namespace
 
-void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& syncList) {
-    const std::string gameFolder = ws.edSelected;
+std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& events, Frontend& ui,
+                                const std::function<void()>& syncList) {
     if (!IsGameFolder(gameFolder)) {
         ui.showMessage(Notice::Guard, kNotGameFolder);
-        return;
+        return std::nullopt;
     }
-    ScanBusyMode busy(ws, ui);
+    ScanBusy busy(events);
 
     // The folders are walked first (all .pbo, then all .bisign, then all .bikey); the keys are
     // then computed a few files ahead on worker threads while the rows are filled here, in order.
@@ -60,22 +55,20 @@ void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& sync
         const unsigned workers = KeyPipeline::DefaultWorkers();
         KeyPipeline keys(std::move(paths), workers, 2 * workers);
 
-        int row = 1;  // the scan row counter
-        for (std::size_t i = 0; i < found.size(); ++i, ++row) {
-            ws.StringGrid1.setCell(0, row, found[i].relative);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            events.fileFound(row, found[i].relative);
             if (!keys.ready(i)) ui.runBlocking([&] { keys.wait(i); });
-            ws.StringGrid1.setCell(1, row, keys.take(i));  // a file that cannot be read ends the scan here
-            ws.StringGrid1.setRowCount(row + 1);
-            ui.pump();
-            ws.Edit1 = std::to_string(row);
-            if (ui.stopping()) return;  // the window has closed: no further files, no messages
+            events.fileListed(row, keys.take(i));  // a file that cannot be read ends the scan here
+            if (ui.stopping()) return row;  // the window has closed: no further files, no messages
         }
     }
-    ui.pump();
-    if (ui.stopping()) return;
+    const int listed = static_cast<int>(found.size());
+    if (ui.stopping()) return listed;
     busy.leave();
     syncList();
     ui.showMessage(Notice::Info, kAllListed);
+    return listed;
 }
 
 }  // namespace quorvel

@@ -97,20 +97,34 @@ ListRecord ListRecord::decode(const unsigned char* bytes) {
     return {DecodeField(bytes), DecodeField(bytes + kFieldSize), DecodeField(bytes + 2 * kFieldSize)};
 }
 
-void SaveList(Workspace& ws, Frontend& ui) {
-    if (ws.StringGrid1.cell(0, 1).empty()) {
+void WriteListFile(const std::string& path, const std::vector<ListRecord>& records) {
+    RecordWriter file(path);
+    for (const auto& record : records) file.write(record);
+    file.close();
+}
+
+std::vector<ListRecord> ReadListFile(const std::string& path) {
+    RecordReader file(path);
+    std::vector<ListRecord> records;
+    for (ListRecord record; file.next(record);) records.push_back(std::move(record));
+    return records;
+}
+
+void SaveList(const LocalAddonList& local, Frontend& ui) {
+    const Grid& table = local.table;
+    if (table.cell(0, 1).empty()) {
         ui.showMessage(Notice::Guard, "no list found to save");
         return;
     }
     RecordWriter file(kLocalListFile);
     // Rows 1 to RowCount inclusive: the row just past the data goes along as the trailing record.
-    const int rows = ws.StringGrid1.rowCount();
-    for (int r = 1; r <= rows; ++r) file.write({ws.StringGrid1.cell(0, r), ws.StringGrid1.cell(1, r), {}});
+    const int rows = table.rowCount();
+    for (int r = 1; r <= rows; ++r) file.write({table.cell(0, r), table.cell(1, r), {}});
     file.close();
     ui.showMessage(Notice::Info, "File has been saved");
 }
 
-void OpenList(Workspace& ws, Frontend& ui) {
+void OpenList(LocalAddonList& local, Frontend& ui) {
     if (!FileExists(kLocalListFile)) {
         ui.showMessage(Notice::Guard, "No list Found !");
         return;
@@ -118,25 +132,21 @@ void OpenList(Workspace& ws, Frontend& ui) {
     RecordReader file(kLocalListFile);
     ListRecord record;
     for (int k = 1; file.next(record); ++k) {
-        ws.StringGrid1.setCell(0, k, std::move(record.AddonName));
-        ws.StringGrid1.setCell(1, k, std::move(record.CrcKey));
-        ws.StringGrid1.setRowCount(k);
-        ws.Edit1 = std::to_string(k - 1);
+        local.table.setCell(0, k, std::move(record.AddonName));
+        local.table.setCell(1, k, std::move(record.CrcKey));
+        local.table.setRowCount(k);
+        local.listed = k - 1;
     }
 }
 
-void SaveServerList(Workspace& ws, Frontend& ui) {
-    RecordWriter file(ServerListIn(ws.settings.uploadFolder));
-    // One record per archive made, and the upload log holds one line per archive.
-    const auto rows = static_cast<int>(ws.Memo1.lineCount());
-    const Grid& table = ws.StringGrid3;
-    for (int r = 1; r <= rows; ++r) file.write({table.cell(0, r), table.cell(1, r), table.cell(2, r)});
-    file.close();
+void SaveServerList(const std::string& uploadFolder, const std::vector<ListRecord>& rows, Frontend& ui) {
+    WriteListFile(ServerListIn(uploadFolder), rows);
     ui.showMessage(Notice::Info, "The serverlist File has been saved to the upload folder");
 }
 
-void PutListToStringGrid(Workspace& ws, Frontend& ui, const std::function<void()>& showDiff) {
-    const std::string path = ServerListIn(ws.settings.downloadFolder);
+void ReadServerList(const std::string& downloadFolder, ServerAddonList& server, Frontend& ui,
+                    const std::function<void()>& showDiff) {
+    const std::string path = ServerListIn(downloadFolder);
     if (!FileExists(path)) {
         ui.showMessage(Notice::Guard, "No server list Found !");
         return;
@@ -145,11 +155,11 @@ void PutListToStringGrid(Workspace& ws, Frontend& ui, const std::function<void()
         RecordReader file(path);
         ListRecord record;
         for (int k = 1; file.next(record); ++k) {
-            ws.StringGrid2.setCell(0, k, std::move(record.AddonName));
-            ws.StringGrid2.setCell(1, k, std::move(record.CrcKey));
-            ws.StringGrid2.setCell(2, k, std::move(record.DownloadName));
-            ws.StringGrid2.setRowCount(k);
-            ws.Edit15 = std::to_string(k);
+            server.table.setCell(0, k, std::move(record.AddonName));
+            server.table.setCell(1, k, std::move(record.CrcKey));
+            server.table.setCell(2, k, std::move(record.DownloadName));
+            server.table.setRowCount(k);
+            server.read = k;
         }
     }
     showDiff();

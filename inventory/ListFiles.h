@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "inventory/AddonLists.h"
 #include "util/Frontend.h"
-#include "util/Workspace.h"
+#include "util/Grid.h"
 
 namespace quorvel {
 
@@ -23,10 +26,25 @@ struct ListRecord {
     static ListRecord decode(const unsigned char* bytes);  // bytes: kSize of them
 };
 
-void SaveList(Workspace& ws, Frontend& ui);        // "Save List" (Button4Click)
-void OpenList(Workspace& ws, Frontend& ui);        // "Open List" (Button3Click)
-void SaveServerList(Workspace& ws, Frontend& ui);  // "Save Server list" (Button14Click)
-// "Put List to stringgrid" (Button18Click); runs `showDiff` when the list has been read.
-void PutListToStringGrid(Workspace& ws, Frontend& ui, const std::function<void()>& showDiff);
+// Writes `records` one at a time, so records written before a failure stay; throws the open or
+// write failure.
+void WriteListFile(const std::string& path, const std::vector<ListRecord>& records);
+// Every whole record of the file; a trailing piece shorter than a record is left unread.
+std::vector<ListRecord> ReadListFile(const std::string& path);
+
+// "Save List": rows 1 up to and including the row count of the local list into
+// addonlistfile.dat in the current folder (the row just past the data goes along as the last
+// record); "no list found to save" when row 1 is empty.
+void SaveList(const LocalAddonList& local, Frontend& ui);
+// "Open List": the records of addonlistfile.dat into rows 1.. of the local list, its row count
+// and `listed` following each record; "No list Found !" when there is no such file.
+void OpenList(LocalAddonList& local, Frontend& ui);
+// "Save Server list": one record per archive made (addon name, key, download name) into
+// addonserverlistfile.dat in the upload folder.
+void SaveServerList(const std::string& uploadFolder, const std::vector<ListRecord>& rows, Frontend& ui);
+// "Put List to stringgrid": the server list file of the download folder into rows 1.. of the
+// server list, then `showDiff`; "No server list Found !" when there is no such file.
+void ReadServerList(const std::string& downloadFolder, ServerAddonList& server, Frontend& ui,
+                    const std::function<void()>& showDiff);
 
 }  // namespace quorvel

@@ -15,7 +15,9 @@ namespace quorvel {
 
 namespace Attr {
 inline constexpr std::uint32_t ReadOnly = 1, Hidden = 2, System = 4, VolumeLabel = 8, Directory = 16,
-                               Archive = 32, Normal = 128;
+                               Archive = 32, Device = 64, Normal = 128;
+// Every attribute a search can be asked for: files of any kind, folders, "." and "..".
+inline constexpr std::uint32_t AnyFile = ReadOnly | Hidden | System | VolumeLabel | Directory | Archive;
 inline constexpr std::uint32_t Invalid = 0xFFFFFFFFu;
 }  // namespace Attr
 

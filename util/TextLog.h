@@ -1,16 +1,17 @@
 #pragma once
-// A log pane's model: whole lines appended, possibly from a worker thread; the window
-// polls it and shows what is new.
+// A log kept as lines: whole lines appended, possibly from several threads at once.
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "util/LogSink.h"
+
 namespace quorvel {
 
-class TextLog {
+class TextLog : public LogSink {
 public:
-    void append(std::string line);
-    void clear();
+    void append(std::string line) override;
+    void clear() override;
     std::vector<std::string> lines() const;
     std::size_t lineCount() const;
     // Lines from index `from` on, with the log's generation (bumped by clear()).

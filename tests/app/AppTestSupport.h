@@ -116,7 +116,7 @@ public:
     }
 
     TForm1& form() { return *form_; }
-    Workspace& ws() { return form_->workspace(); }
+    FormState& ws() { return form_->state(); }
     ScriptedChooser& chooser() { return *chooser_; }
     const std::string& settingsPath() const { return settingsPath_; }
     const std::string& keyFile() const { return keyFile_; }

@@ -96,7 +96,7 @@ TEST(Journey, AddonsTravelFromHostToPlayerByClicking) {
     EXPECT_NE(host.find<QPlainTextEdit>("Memo2")->toPlainText().indexOf("Sombody Connect : "), -1);
 
     // Every extracted addon has the key the host listed; nothing else in the folder changed.
-    const auto& hostTable = host.ws().StringGrid1;
+    const auto& hostTable = host.ws().local.table;
     std::vector<std::string> extracted;
     for (const auto& entry : fs::recursive_directory_iterator(extract)) {
         if (entry.is_regular_file()) extracted.push_back(fs::relative(entry.path(), extract).string());

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "app/FolderChooser.h"
 #include "app/Views.h"
@@ -64,22 +65,23 @@ TEST(GridView, RowCountOneTurnsTheHeaderIntoAScrollingRowForGood) {
     EXPECT_EQ(Column(*view.model(), 0), (std::vector<std::string>{"Addon Name", "first", ""}));
 }
 
-TEST(LogView, AppendsOnlyNewLinesAndStartsOverAfterAClear) {
+TEST(LogView, TakesLinesInOrderFromAnyThreadAndStartsOverAfterAClear) {
     test::TestApp();
-    TextLog log;
-    LogView view(log, nullptr);
-    log.append("one");
-    log.append("two");
-    view.catchUp();
-    view.catchUp();  // nothing new: nothing appended twice
+    LogView view(nullptr);
+    view.append("one");
+    view.append("two");
     EXPECT_EQ(view.toPlainText(), "one\ntwo");
-    log.append("three");
-    view.catchUp();
-    EXPECT_EQ(view.toPlainText(), "one\ntwo\nthree");
-    log.clear();
-    log.append("after");
-    view.catchUp();
+    std::thread worker([&] {
+        for (const char* line : {"three", "four"}) view.append(line);
+    });
+    worker.join();
+    EXPECT_EQ(view.toPlainText(), "one\ntwo") << "lines from a worker arrive through the event loop";
+    EXPECT_TRUE(test::WaitUntil([&] { return view.lineCount() == 4; }));
+    EXPECT_EQ(view.toPlainText(), "one\ntwo\nthree\nfour");
+    view.clear();
+    view.append("after");
     EXPECT_EQ(view.toPlainText(), "after");
+    EXPECT_EQ(view.lineCount(), 1);
 }
 
 TEST(CheckListView, TicksGoBothWays) {

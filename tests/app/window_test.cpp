@@ -364,7 +364,7 @@ TEST(Window, WorkHoldsOffInputAndMessagesReachTheWindowThread) {
     });
     probe.start(5);
     w.form().frontend().runBlocking([&] {
-        w.ws().Memo3.append("from the worker");
+        w.find<LogView>("Memo3")->append("from the worker");
         w.form().frontend().showMessage(Notice::Info, "shown on the window's thread");
         for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });

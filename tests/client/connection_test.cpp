@@ -6,6 +6,7 @@
 
 #include "client/Connection.h"
 #include "ftp/FtpClient.h"
+#include "tests/client/client_Player.h"
 #include "tests/client/connection_ForeignHost.h"
 #include "tests/client/connection_TestFrontend.h"
 #include "tests/ftp/client_FakeFtpServer.h"
@@ -23,18 +24,18 @@ using test::WithoutRates;
 
 
 struct Client {
-    Workspace ws;
+    test::Player ws;
     RecordingFrontend ui;
     ClientSession session;
 
     explicit Client(int port) {
-        ws.Edit2 = "127.0.0.1";
-        ws.Edit3 = std::to_string(port);
+        ws.host = "127.0.0.1";
+        ws.port = std::to_string(port);
         session.ftp().limits.replyTimeout = 2s;
         session.ftp().limits.dataConnectTimeout = 300ms;
     }
-    void connect() { ConnectToServer(ws, ui, session); }
-    std::vector<std::string> log() const { return WithoutRates(ws.Memo3.lines()); }
+    void connect() { ws.connect(session, ui); }
+    std::vector<std::string> log() const { return WithoutRates(ws.log.lines()); }
 };
 
 using Lines = std::vector<std::string>;
@@ -72,7 +73,7 @@ TEST(ClientConnection, CompleteConnectLogsEachStepAfterItSucceeded) {
     EXPECT_TRUE(c.ui.messages.empty());
     EXPECT_EQ(c.log(), (Lines{"trying to connect to server...", "trying to login to server...", "", "0.00 Kb/s",
                               "0 / 0 octets", "86/0 octets", "connected to server"}));
-    EXPECT_EQ(c.ws.ListBox2, (Lines{"-rw-r--r-- 1 ftp ftp 3 Jan 01 00:00 a.zip",
+    EXPECT_EQ(c.ws.listing, (Lines{"-rw-r--r-- 1 ftp ftp 3 Jan 01 00:00 a.zip",
                                     "-rw-r--r-- 1 ftp ftp 0 Jan 01 00:00 b.zip"}));
     EXPECT_FALSE(c.session.transfer().TransferInProgress);
 }
@@ -93,8 +94,8 @@ TEST(ClientConnection, FailuresShowTheirMessageAndLogOnlyWhatSucceeded) {
     };
     for (const auto& [what, port, password, message, log] : cases) {
         Client c(host.port());
-        if (!port.empty()) c.ws.Edit3 = port;
-        c.ws.Edit13 = password;
+        if (!port.empty()) c.ws.port = port;
+        c.ws.password = password;
         c.connect();
         EXPECT_EQ(c.ui.messages, (std::vector<RecordingFrontend::Message>{{Notice::Guard, std::string(message)}}))
             << what;
@@ -107,14 +108,14 @@ TEST(ClientConnection, FailuresShowTheirMessageAndLogOnlyWhatSucceeded) {
 TEST(ClientConnection, PortThatIsNoNumberStopsBeforeAnyTraffic) {
     FakeFtpServer host({});
     Client c(host.port());
-    c.ws.Edit3 = "2l";
+    c.ws.port = "2l";
     try {
         c.connect();
         ADD_FAILURE();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "'2l' is not a valid integer value");
     }
-    EXPECT_TRUE(c.ws.Memo3.lines().empty());
+    EXPECT_TRUE(c.ws.log.lines().empty());
     EXPECT_EQ(c.session.ftp().Host, "127.0.0.1");  // the host is already set, the port is not
     EXPECT_EQ(c.session.ftp().Port, 21);
     EXPECT_EQ(host.sessionsStarted(), 0);
@@ -130,18 +131,18 @@ TEST(ClientConnection, SecondConnectWhileConnectedClosesAndAThirdConnectsAfresh)
     ASSERT_TRUE(host.waitSessionsEnded(1));
     for (auto& command : host.commands()) EXPECT_NE(command, "QUIT");
     c.connect();
-    EXPECT_EQ(c.ws.Memo3.lines().back(), "connected to server");
+    EXPECT_EQ(c.ws.log.lines().back(), "connected to server");
     EXPECT_EQ(c.ui.messages.size(), 1u);
 }
 
 TEST(ClientConnection, DissconnectSendsAborThenQuitAndFailsWithoutAConnection) {
     FakeFtpServer host({});
     Client c(host.port());
-    EXPECT_THROW(DisconnectFromServer(c.ws, c.ui, c.session), Error);
-    EXPECT_TRUE(c.ws.Memo3.lines().empty());
+    EXPECT_THROW(c.ws.disconnect(c.session, c.ui), Error);
+    EXPECT_TRUE(c.ws.log.lines().empty());
     c.connect();
-    DisconnectFromServer(c.ws, c.ui, c.session);
-    EXPECT_EQ(c.ws.Memo3.lines().back(), "Dissconnected from server");
+    c.ws.disconnect(c.session, c.ui);
+    EXPECT_EQ(c.ws.log.lines().back(), "Dissconnected from server");
     EXPECT_FALSE(c.session.ftp().Connected());
     ASSERT_TRUE(host.waitSessionsEnded(1));
     auto commands = host.commands();
@@ -161,7 +162,7 @@ TEST(ClientConnection, ListingReachesAHostBehindNatInPassiveMode) {
     FakeFtpServer host({.neverConnect = true});
     Client c(host.port());
     c.connect();
-    EXPECT_EQ(c.ws.Memo3.lines().back(), "connected to server");
+    EXPECT_EQ(c.ws.log.lines().back(), "connected to server");
     EXPECT_TRUE(c.session.ftp().passive());
 }
 
@@ -182,13 +183,13 @@ TEST(ClientConnection, ConnectsToAForeignHost) {
     Client c(host.port());
     c.connect();
     EXPECT_TRUE(c.ui.messages.empty());
-    EXPECT_EQ(c.ws.Memo3.lines().back(), "connected to server");
-    ASSERT_EQ(c.ws.ListBox2.size(), 1u);
-    EXPECT_NE(c.ws.ListBox2[0].find("a.zip"), std::string::npos);
+    EXPECT_EQ(c.ws.log.lines().back(), "connected to server");
+    ASSERT_EQ(c.ws.listing.size(), 1u);
+    EXPECT_NE(c.ws.listing[0].find("a.zip"), std::string::npos);
     EXPECT_FALSE(c.session.ftp().passive());
 
     Client wrong(host.port());
-    wrong.ws.Edit13 = "Coffee";
+    wrong.ws.password = "Coffee";
     wrong.connect();
     EXPECT_EQ(wrong.ui.messages.at(0).text, "Wrong password or loginname !");
     EXPECT_EQ(wrong.log(), (Lines{"trying to connect to server..."}));

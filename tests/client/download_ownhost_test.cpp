@@ -7,6 +7,7 @@
 #include "client/Connection.h"
 #include "client/Download.h"
 #include "ftp/FtpClient.h"
+#include "tests/client/client_Player.h"
 #include "tests/client/connection_TestFrontend.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -28,8 +29,8 @@ protected:
         host = std::make_unique<test::BackgroundProcess>(
             std::vector<std::string>{QUORVEL_CLI_PATH, "serve", served.str(), "--port", std::to_string(port)});
         ASSERT_TRUE(test::WaitForPort(port)) << host->output();
-        ws.Edit3 = std::to_string(port);
-        ws.Edit10 = ws.settings.downloadFolder = downloads.str();
+        ws.port = std::to_string(port);
+        ws.downloadField = ws.downloadFolder = downloads.str();
         session.ftp().limits.replyTimeout = 5s;
     }
 
@@ -44,28 +45,28 @@ protected:
     test::TempDir served, downloads;
     int port = 0;
     std::unique_ptr<test::BackgroundProcess> host;
-    Workspace ws;
+    test::Player ws;
     RecordingFrontend ui;
     ClientSession session;
 };
 
 TEST_F(OwnHost, ConnectsListsAndDownloads) {
-    ConnectToServer(ws, ui, session);
-    ASSERT_EQ(ws.Memo3.lines().back(), "connected to server") << ::testing::PrintToString(ws.Memo3.lines());
-    EXPECT_EQ(std::count_if(ws.ListBox2.begin(), ws.ListBox2.end(),
+    ws.connect(session, ui);
+    ASSERT_EQ(ws.log.lines().back(), "connected to server") << ::testing::PrintToString(ws.log.lines());
+    EXPECT_EQ(std::count_if(ws.listing.begin(), ws.listing.end(),
                             [](const std::string& line) { return line.ends_with(" a.pbo.zip"); }),
               1);
     EXPECT_FALSE(session.ftp().passive());  // active mode reaches a host on the same machine
 
     downloads.write("a.pbo.zip", "an earlier copy");
-    ws.Memo3.clear();
-    DownloadFile(ws, ui, session, "a.pbo.zip");
-    DownloadFile(ws, ui, session, "missing.zip");
-    DownloadFile(ws, ui, session, "addonserverlistfile.dat");
+    ws.log.clear();
+    ws.download(session, ui, "a.pbo.zip");
+    ws.download(session, ui, "missing.zip");
+    ws.download(session, ui, "addonserverlistfile.dat");
     EXPECT_EQ(test::ReadFile(downloads.path() / "a.pbo.zip"), content);
     EXPECT_EQ(test::ReadFile(downloads.path() / "addonserverlistfile.dat"), "");
     EXPECT_FALSE(std::filesystem::exists(downloads.path() / "missing.zip"));
-    auto log = WithoutRates(ws.Memo3.lines());
+    auto log = WithoutRates(ws.log.lines());
     EXPECT_EQ(Lines(log.begin(), log.begin() + 3), (Lines{"a.pbo.zip", "0.00 Kb/s", "0 / 600000 octets"}));
     EXPECT_EQ(Lines(log.end() - 7, log.end()),
               (Lines{"600000/600000 octets", "Transfert Complete : a.pbo.zip", "Something is wrong !",
@@ -73,15 +74,15 @@ TEST_F(OwnHost, ConnectsListsAndDownloads) {
                      "Transfert Complete : addonserverlistfile.dat"}));
     EXPECT_TRUE(ui.messages.empty());
 
-    DisconnectFromServer(ws, ui, session);
-    EXPECT_EQ(ws.Memo3.lines().back(), "Dissconnected from server");
+    ws.disconnect(session, ui);
+    EXPECT_EQ(ws.log.lines().back(), "Dissconnected from server");
 }
 
 TEST_F(OwnHost, WrongPasswordIsRefused) {
-    ws.Edit13 = "Coffee";
-    ConnectToServer(ws, ui, session);
+    ws.password = "Coffee";
+    ws.connect(session, ui);
     EXPECT_EQ(ui.messages.at(0).text, "Wrong password or loginname !");
-    EXPECT_EQ(ws.Memo3.lines(), Lines{"trying to connect to server..."});
+    EXPECT_EQ(ws.log.lines(), Lines{"trying to connect to server..."});
     EXPECT_FALSE(session.ftp().Connected());
 }
 

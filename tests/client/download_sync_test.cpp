@@ -39,7 +39,8 @@ TEST(ClientSync, EndsWithStatusOneAtTheFirstFailingStep) {
     const std::array cases{
         Case{"no local list", {}, false, "TeaKettles", 1, "", "No list Found !"},
         Case{"wrong password", {}, true, "Coffee", 1, "trying to connect to server...", "Wrong password or loginname !"},
-        Case{"no server list", {}, true, "TeaKettles", 1, "Something is wrong !", ""},
+        Case{"no server list", {}, true, "TeaKettles", 1, "Something is wrong !",
+             "Something is wrong !: addonserverlistfile.dat: "},
         Case{"nothing missing",
              {.files = {{"addonserverlistfile.dat", same}}}, true, "TeaKettles\r\nnot this line", 0,
              "Transfert Complete : addonserverlistfile.dat", ""},
@@ -62,11 +63,13 @@ TEST(ClientSync, EndsWithStatusOneAtTheFirstFailingStep) {
 TEST(ClientSync, NoHostListeningAndWrongWords) {
     test::TempDir dir;
     dir.write(kLocalListFile, Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
-    auto refused = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(test::FreePort()),
-                              "--download", dir.str(), "--extract", dir.str()},
+    const std::string port = std::to_string(test::FreePort());
+    auto refused = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", port, "--download", dir.str(),
+                              "--extract", dir.str()},
                              dir.str());
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "Maybe the server is not running\n");
+    // The message, then its cause.
+    EXPECT_EQ(refused.err, "Maybe the server is not running\nCannot connect to 127.0.0.1:" + port + ": Connection refused\n");
     EXPECT_EQ(refused.out, "");
 
     auto noPort = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", "2l", "--download", dir.str(),

@@ -11,6 +11,7 @@
 #include "client/Download.h"
 #include "ftp/FtpClient.h"
 #include "inventory/ListFiles.h"
+#include "tests/client/client_Player.h"
 #include "tests/client/connection_ForeignHost.h"
 #include "tests/client/connection_TestFrontend.h"
 #include "tests/ftp/client_FakeFtpServer.h"
@@ -32,22 +33,22 @@ using Lines = std::vector<std::string>;
 // A client logged in to a host, with a download folder, its log cleared of the connect lines.
 struct Client {
     test::TempDir folder;
-    Workspace ws;
+    test::Player ws;
     RecordingFrontend ui;
     ClientSession session;
 
     explicit Client(int port, std::size_t blockBytes = 256 * 1024) {
-        ws.Edit3 = std::to_string(port);
-        ws.Edit10 = ws.settings.downloadFolder = folder.str();
+        ws.port = std::to_string(port);
+        ws.downloadField = ws.downloadFolder = folder.str();
         session.ftp().limits.replyTimeout = 2s;
         session.ftp().limits.dataConnectTimeout = 300ms;
         session.ftp().limits.blockBytes = blockBytes;
-        ConnectToServer(ws, ui, session);
-        EXPECT_EQ(ws.Memo3.lines().back(), "connected to server");
-        ws.Memo3.clear();
+        ws.connect(session, ui);
+        EXPECT_EQ(ws.log.lines().back(), "connected to server");
+        ws.log.clear();
     }
-    void download(const std::string& name) { DownloadFile(ws, ui, session, name); }
-    std::vector<std::string> log() const { return WithoutRates(ws.Memo3.lines()); }
+    void download(const std::string& name) { ws.download(session, ui, name); }
+    std::vector<std::string> log() const { return WithoutRates(ws.log.lines()); }
     // Every file in the download folder, hidden ones too.
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -99,7 +100,7 @@ TEST(ClientDownload, RateLinesOnlyFollowTheFirstMillisecond) {
     FakeFtpServer host({.files = {{"a.zip", std::string(100'000, 'x')}}});
     Client c(host.port(), 1000);
     c.download("a.zip");
-    auto lines = c.ws.Memo3.lines();
+    auto lines = c.ws.log.lines();
     // After the three begin lines: optional rate line, then a count line, per block.
     std::size_t counts = 0;
     for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
@@ -141,7 +142,7 @@ TEST(ClientDownload, NamesThatWouldLeaveTheDownloadFolderAreNotFetched) {
     Client c(host.port());
     for (const std::string& name : Lines{"../a.zip", "..\\a.zip", "sub/a.zip", "C:a.zip", "c:\\a.zip", ".", "..", "",
                              outside.str() + "/a.zip"}) {
-        c.ws.Memo3.clear();
+        c.ws.log.clear();
         c.download(name);
         EXPECT_EQ(c.log(), Lines{"Something is wrong !"}) << name;
     }
@@ -162,17 +163,17 @@ TEST(ClientDownload, GuardsAndMissingConnection) {
     FakeFtpServer host({.files = {{"a.zip", "abc"}}});
     Client c(host.port());
     auto before = host.commands().size();
-    c.ws.Edit10.clear();
+    c.ws.downloadField.clear();
     c.download("a.zip");
     EXPECT_EQ(c.ui.messages,
               (std::vector<RecordingFrontend::Message>{{Notice::Guard, " No Download folder picked :)"}}));
     EXPECT_EQ(host.commands().size(), before);
     EXPECT_EQ(c.session.transfer().CurrentDownloadName, "");
 
-    c.ws.Edit10 = c.folder.str();
+    c.ws.downloadField = c.folder.str();
     c.session.ftp().Disconnect();
     EXPECT_THROW(c.download("a.zip"), Error);
-    EXPECT_TRUE(c.ws.Memo3.lines().empty());
+    EXPECT_TRUE(c.ws.log.lines().empty());
 }
 
 TEST(ClientDownload, FetchesFromAForeignHost) {
@@ -225,20 +226,20 @@ TEST(ClientDownload, RetrieveServerListLoadsWhateverListTheDownloadFolderHolds) 
         FakeFtpServer host({.files = hosted});
         Client c(host.port());
         c.folder.write(kServerListFile, ServerListBytes("earlier.zip"));
-        c.ws.StringGrid1.setCell(0, 1, "\\AddOns\\other.pbo");  // a local list, so the mismatch list is built
-        c.ws.StringGrid1.setCell(1, 1, "FEDCBA9876543210FEDCBA9876543210");
-        c.ws.StringGrid1.setRowCount(2);
-        if (!folderField) c.ws.Edit10.clear();
+        c.ws.local.table.setCell(0, 1, "\\AddOns\\other.pbo");  // a local list, so the mismatch list is built
+        c.ws.local.table.setCell(1, 1, "FEDCBA9876543210FEDCBA9876543210");
+        c.ws.local.table.setRowCount(2);
+        if (!folderField) c.ws.downloadField.clear();
 
-        RetrieveServerList(c.ws, c.ui, c.session);
+        c.ws.retrieveServerList(c.session, c.ui);
 
         Lines shown;
         for (const auto& m : c.ui.messages) shown.push_back(m.text);
         EXPECT_EQ(shown, messages);
         EXPECT_EQ(c.log(), log);
-        EXPECT_EQ(c.ws.StringGrid2.cell(2, 1), listed);
-        ASSERT_EQ(c.ws.CheckListBox1.count(), 1);
-        EXPECT_EQ(c.ws.CheckListBox1.items()[0].text, listed);
+        EXPECT_EQ(c.ws.server.table.cell(2, 1), listed);
+        ASSERT_EQ(c.ws.mismatch.count(), 1);
+        EXPECT_EQ(c.ws.mismatch.items()[0].text, listed);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "client/Extract.h"
 #include "client/Mismatch.h"
+#include "tests/client/client_Player.h"
 #include "tests/client/extract_Support.h"
 #include "tests/client/extract_ZipBuilder.h"
 #include "tests/support/Process.h"
@@ -29,22 +30,22 @@ protected:
     test::TempDir root;
     fs::path download = root.path() / "download";
     fs::path extract = root.path() / "extract";
-    Workspace ws;
+    test::Player ws;
     test::ExtractRecorder ui;
 
     void SetUp() override {
         fs::create_directories(download);
         fs::create_directories(extract);
         root.write("outside/marker", "untouched");
-        ws.settings.downloadFolder = ws.Edit10 = download.string();
-        ws.settings.extractFolder = ws.Edit11 = extract.string();
+        ws.downloadFolder = ws.downloadField = download.string();
+        ws.extractFolder = ws.extractField = extract.string();
     }
     void Archive(const std::string& name, const std::vector<BuildEntry>& entries) {
         root.write("download/" + name, BuildZip(entries));
     }
     void List(std::initializer_list<std::string_view> items) {
-        ws.CheckListBox1.clear();
-        for (auto item : items) ws.CheckListBox1.add(std::string(item), true);
+        ws.mismatch.clear();
+        for (auto item : items) ws.mismatch.add(std::string(item), true);
     }
     // Everything below the temp folder but the download folder.
     std::map<std::string, std::string> Outcome() {
@@ -63,9 +64,9 @@ TEST_F(ExtractTest, RestoresStoredPathsWithTheEntrysDateTimeAndMode) {
     Archive("a.pbo.zip", {{"AddOns/", ""}, {"AddOns/a.pbo", std::string(5000, 'a'), true}, exec, dos});
     root.write("extract/AddOns/a.pbo", std::string(9000, 'o'));  // older and longer: replaced whole
     List({"a.pbo.zip"});
-    ws.CheckListBox1.setChecked(0, false);  // unticked items are extracted all the same
+    ws.mismatch.setChecked(0, false);  // unticked items are extracted all the same
 
-    ExtractTheZips(ws, ui);
+    ws.extractZips(ui);
 
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ReadFile(extract / "AddOns/a.pbo"), std::string(5000, 'a'));
@@ -82,7 +83,7 @@ TEST_F(ExtractTest, RestoresStoredPathsWithTheEntrysDateTimeAndMode) {
         EXPECT_EQ(st.st_mode & 07777, mode) << file;
         EXPECT_EQ(st.st_mtime, k20090503_101530) << file;
     }
-    EXPECT_EQ(ws.AbMeter2.load(), 100);
+    EXPECT_EQ(ws.percent.load(), 100);
     EXPECT_EQ(Outcome().size(), 10u);  // outside, marker, extract and 7 below it: no leftovers
 }
 
@@ -108,7 +109,7 @@ TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOver) {
     expected["extract/AddOns/good.pbo"] = "good";
     expected["extract/linkfile.pbo"] = "replaces the link, not its target";
 
-    ExtractTheZips(ws, ui);
+    ws.extractZips(ui);
 
     EXPECT_EQ(Outcome(), expected);
     EXPECT_TRUE(ui.messages.empty());
@@ -136,7 +137,7 @@ TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestination) {
         List({"a.zip"});
 
         try {
-            ExtractTheZips(ws, ui);  // the entry is passed over; the run goes on
+            ws.extractZips(ui);  // the entry is passed over; the run goes on
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
@@ -169,7 +170,7 @@ TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
         List({"first.zip", "bad.zip", "last.zip"});
 
         try {
-            ExtractTheZips(ws, ui);
+            ws.extractZips(ui);
             ADD_FAILURE() << "no failure";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("bad.zip"), std::string::npos) << e.what();
@@ -181,13 +182,13 @@ TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
 TEST_F(ExtractTest, AMissingExtractFolderOrAFileInTheWayOfAFolderEndsTheRun) {
     Archive("a.zip", {{"AddOns/a.pbo", "a"}});
     List({"a.zip"});
-    ws.settings.extractFolder = (root.path() / "missing").string();
-    EXPECT_THROW(ExtractTheZips(ws, ui), Error);
+    ws.extractFolder = (root.path() / "missing").string();
+    EXPECT_THROW(ws.extractZips(ui), Error);
     EXPECT_FALSE(fs::exists(root.path() / "missing"));
 
-    ws.settings.extractFolder = extract.string();
+    ws.extractFolder = extract.string();
     root.write("extract/AddOns", "a file where a folder belongs");
-    EXPECT_THROW(ExtractTheZips(ws, ui), Error);
+    EXPECT_THROW(ws.extractZips(ui), Error);
     EXPECT_EQ(ReadFile(extract / "AddOns"), "a file where a folder belongs");
 }
 
@@ -196,9 +197,9 @@ TEST_F(ExtractTest, AnItemWithoutArchiveIsSkippedWithALogLine) {
     root.write("download/sub.zip/inner", "a folder is not an archive");
     List({"gone.zip", "sub.zip", "../download/b.zip", "b.zip"});
 
-    ExtractTheZips(ws, ui);
+    ws.extractZips(ui);
 
-    EXPECT_EQ(ws.Memo3.lines(), (std::vector<std::string>{"No archive found : gone.zip", "No archive found : sub.zip",
+    EXPECT_EQ(ws.log.lines(), (std::vector<std::string>{"No archive found : gone.zip", "No archive found : sub.zip",
                                                            "No archive found : ../download/b.zip"}));
     EXPECT_EQ(ReadFile(extract / "b.pbo"), "b");
 }
@@ -210,7 +211,7 @@ TEST_F(ExtractTest, LaterArchivesWinWhereTheyWriteTheSameFile) {
                                         {"AddOns/own" + std::to_string(i) + ".pbo", "own"}});
     List({"a.zip", "b.zip", "c.zip", "d.zip", "e.zip", "f.zip"});
 
-    ExtractTheZips(ws, ui);
+    ws.extractZips(ui);
 
     EXPECT_EQ(ReadFile(extract / "AddOns/same.pbo"), std::string(20005, 'f'));
     EXPECT_EQ(Snapshot(extract).size(), 8u);
@@ -230,11 +231,11 @@ TEST_F(ExtractTest, GuardsComeBeforeAnyWork) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.label));
         test::ExtractRecorder recorder;
-        ws.CheckListBox1.clear();
-        if (c.items) ws.CheckListBox1.add("a.zip", true);
-        ws.Edit10 = c.download;
-        ws.Edit11 = c.extract;
-        ExtractTheZips(ws, recorder);
+        ws.mismatch.clear();
+        if (c.items) ws.mismatch.add("a.zip", true);
+        ws.downloadField = c.download;
+        ws.extractField = c.extract;
+        ws.extractZips(recorder);
         EXPECT_EQ(recorder.messages, std::vector<std::string>{std::string(c.message)});
         EXPECT_EQ(recorder.guards, 1);
     }
@@ -274,7 +275,7 @@ TEST_F(ExtractTest, ArchivesOfOtherWritersOpen) {
                               archive.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     List({"py.zip"});
-    ExtractTheZips(ws, ui);
+    ws.extractZips(ui);
     EXPECT_EQ(ReadFile(extract / "AddOns/p.pbo").size(), 2000u);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "client/Mismatch.h"
+#include "tests/client/client_Player.h"
 #include "tests/client/extract_Support.h"
 #include "tests/support/TempDir.h"
 
@@ -52,45 +53,45 @@ TEST(Mismatch, ListsEveryServerRowWhoseKeyTheLocalTableLacks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label));
-        Workspace ws;
+        test::Player ws;
         test::ExtractRecorder ui;
-        Fill(ws.StringGrid1, c.local, c.localExtra, false);
-        Fill(ws.StringGrid2, c.server, c.serverExtra, true);
-        ws.CheckListBox1.add("earlier", false);
-        ShowDiff(ws, ui);
-        EXPECT_EQ(Items(ws.CheckListBox1), c.listed);
+        Fill(ws.local.table, c.local, c.localExtra, false);
+        Fill(ws.server.table, c.server, c.serverExtra, true);
+        ws.mismatch.add("earlier", false);
+        ws.showDiff(ui);
+        EXPECT_EQ(Items(ws.mismatch), c.listed);
         EXPECT_TRUE(ui.messages.empty());
     }
 }
 
 TEST(Mismatch, EitherTableWithoutAFirstRowKeepsTheList) {
     for (const bool localEmpty : {true, false}) {
-        Workspace ws;
+        test::Player ws;
         test::ExtractRecorder ui;
-        Fill(ws.StringGrid1, {localEmpty ? "" : "K1"}, 1, false);
-        Fill(ws.StringGrid2, {localEmpty ? "K1" : ""}, 0, true);
-        ws.CheckListBox1.add("earlier", false);
-        ShowDiff(ws, ui);
+        Fill(ws.local.table, {localEmpty ? "" : "K1"}, 1, false);
+        Fill(ws.server.table, {localEmpty ? "K1" : ""}, 0, true);
+        ws.mismatch.add("earlier", false);
+        ws.showDiff(ui);
         EXPECT_EQ(ui.messages, std::vector<std::string>{"no list found to save"});
         EXPECT_EQ(ui.guards, 1);
-        EXPECT_EQ(Items(ws.CheckListBox1), std::vector<std::string>{"earlier-"});
+        EXPECT_EQ(Items(ws.mismatch), std::vector<std::string>{"earlier-"});
     }
 }
 
 TEST(Mismatch, DownloadTakesTheTickedItemsOnlyInOrder) {
     // Without a download folder every ticked item shows its guard and nothing is fetched,
     // which shows which items the loop takes without a host.
-    Workspace ws;
+    test::Player ws;
     test::ExtractRecorder ui;
     ClientSession session;
-    ws.CheckListBox1.add("a.zip", true);
-    ws.CheckListBox1.add("b.zip", false);
-    ws.CheckListBox1.add("c.zip", true);
-    DownloadTheZips(ws, ui, session);
+    ws.mismatch.add("a.zip", true);
+    ws.mismatch.add("b.zip", false);
+    ws.mismatch.add("c.zip", true);
+    ws.downloadZips(session, ui);
     EXPECT_EQ(ui.messages, std::vector<std::string>(2, " No Download folder picked :)"));
 
-    ws.CheckListBox1.clear();
-    DownloadTheZips(ws, ui, session);  // an empty list does nothing
+    ws.mismatch.clear();
+    ws.downloadZips(session, ui);  // an empty list does nothing
     EXPECT_EQ(ui.messages.size(), 2u);
 }
 
@@ -111,10 +112,10 @@ TEST(Mismatch, RemoveZipFilesLogsAndDeletesEachArchive) {
         SCOPED_TRACE(std::string(c.label));
         test::TempDir root;
         for (const auto& f : c.files) root.write(f, "x");
-        Workspace ws;
-        if (c.folderSet) ws.settings.downloadFolder = root.str();
-        RemoveZipFiles(ws);
-        auto logged = ws.Memo3.lines();
+        test::Player ws;
+        if (c.folderSet) ws.downloadFolder = root.str();
+        ws.removeZips();
+        auto logged = ws.log.lines();
         std::sort(logged.begin(), logged.end());
         EXPECT_EQ(logged, c.logged);
         std::vector<std::string> left;

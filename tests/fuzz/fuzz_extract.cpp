@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "client/Mismatch.h"
+#include "tests/client/client_Player.h"
 #include "util/Errors.h"
 
 namespace {
@@ -65,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(root / "extract", ec);
     fs::create_directories(root / "extract");
 
-    quorvel::Workspace ws;
+    quorvel::test::Player ws;
     Silent ui;
-    ws.settings.downloadFolder = ws.Edit10 = (root / "download").string();
-    ws.settings.extractFolder = ws.Edit11 = (root / "extract").string();
-    ws.CheckListBox1.add("a.pbo.zip", true);
+    ws.downloadFolder = ws.downloadField = (root / "download").string();
+    ws.extractFolder = ws.extractField = (root / "extract").string();
+    ws.mismatch.add("a.pbo.zip", true);
     try {
-        quorvel::ExtractTheZips(ws, ui);
+        ws.extractZips(ui);
     } catch (const quorvel::Error&) {
         // a clear failure: the archive could not be opened, or a folder could not be made
     }

@@ -9,18 +9,23 @@
 #include <utility>
 #include <vector>
 
+#include "host/UploadFolder.h"
 #include "tests/support/Process.h"
 #include "util/Frontend.h"
 
 namespace quorvel::test {
 
-class PackRecorder : public Frontend {
+// Records the messages and what packing reports: its busy part, its rows and its listing.
+class PackRecorder : public Frontend, public PackEvents {
 public:
     void showMessage(Notice kind, const std::string& text) override { messages.emplace_back(kind, text); events.push_back(text); }
-    void busyCursor(bool on) override { events.push_back(on ? "cursor on" : "cursor off"); }
-    void busyControls(BusyOperation, bool disabled) override {
-        events.push_back(disabled ? "controls off" : "controls on");
+    void packStarted() override { events.push_back("pack started"); }
+    void archivePacked(int count, const ListRecord& row) override {
+        rows.push_back(row);
+        archives = count;
     }
+    void packEnded() override { events.push_back("pack ended"); }
+    void uploadListing(std::vector<std::string> names) override { listing = std::move(names); }
     std::vector<std::string> texts() const {
         std::vector<std::string> t;
         for (const auto& m : messages) t.push_back(m.second);
@@ -28,6 +33,9 @@ public:
     }
     std::vector<std::pair<Notice, std::string>> messages;
     std::vector<std::string> events;
+    std::vector<ListRecord> rows;
+    int archives = -1;  // the count last reported
+    std::vector<std::string> listing{"not reported"};
 };
 
 // Sets a file's modification time to a UTC calendar time.

@@ -13,6 +13,7 @@
 #include "tests/host/pack_Support.h"
 #include "tests/support/TempDir.h"
 #include "util/Errors.h"
+#include "util/TextLog.h"
 
 namespace quorvel {
 namespace {
@@ -56,28 +57,32 @@ protected:
     TempDir root;
     fs::path game = root.path() / "game";
     fs::path upload = root.path() / "upload";
-    Workspace ws;
+    std::string uploadFolder = upload.string();
+    LocalAddonList local;
+    HostingList hosting;
+    TextLog uploadLog;
     PackRecorder ui;
 
     void SetUp() override {
         fs::create_directories(game);
         fs::create_directories(upload);
-        ws.settings.gameFolder = ws.edSelected = game.string();
-        ws.settings.uploadFolder = ws.Edit4 = upload.string();
+    }
+    std::optional<int> Pack() {
+        return PackAndCopy({game.string(), uploadFolder, local, hosting.entries.items()}, ui, uploadLog, nullptr, ui);
     }
     // Local addon table as a scan leaves it: rows 1..n, row count n + 1.
     void Table(const std::vector<std::pair<std::string, std::string>>& rows) {
         int r = 1;
         for (const auto& [name, key] : rows) {
-            ws.StringGrid1.setCell(0, r, name);
-            ws.StringGrid1.setCell(1, r, key);
+            local.table.setCell(0, r, name);
+            local.table.setCell(1, r, key);
             ++r;
         }
-        ws.StringGrid1.setRowCount(r);
+        local.table.setRowCount(r);
     }
     void TickAll() {
-        ws.CheckListBox2.clear();
-        for (int r = 1; r < ws.StringGrid1.rowCount(); ++r) ws.CheckListBox2.add(ws.StringGrid1.cell(0, r), true);
+        hosting.entries.clear();
+        for (int r = 1; r < local.table.rowCount(); ++r) hosting.entries.add(local.table.cell(0, r), true);
     }
 };
 
@@ -95,28 +100,28 @@ TEST_F(PackTest, SyncListTicksAllButTheGamesOwnAddOnsFolder) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& [name, ticked] : kCases) rows.emplace_back(std::string(name), "KEY");
     Table(rows);
-    ws.StringGrid1.setCell(0, static_cast<int>(rows.size()) + 1, "\\past\\the\\count.pbo");  // not an entry
+    local.table.setCell(0, static_cast<int>(rows.size()) + 1, "\\past\\the\\count.pbo");  // not an entry
 
-    SyncList(ws, ui);
+    SyncList(local, hosting, ui);
 
-    ASSERT_EQ(ws.CheckListBox2.count(), static_cast<int>(kCases.size()));
+    ASSERT_EQ(hosting.entries.count(), static_cast<int>(kCases.size()));
     for (std::size_t i = 0; i < kCases.size(); ++i) {
-        EXPECT_EQ(ws.CheckListBox2.items()[i].text, kCases[i].name);
-        EXPECT_EQ(ws.CheckListBox2.items()[i].checked, kCases[i].ticked) << kCases[i].name;
+        EXPECT_EQ(hosting.entries.items()[i].text, kCases[i].name);
+        EXPECT_EQ(hosting.entries.items()[i].checked, kCases[i].ticked) << kCases[i].name;
     }
-    EXPECT_EQ(ws.Edit5, std::to_string(kCases.size()));
+    EXPECT_EQ(hosting.count, static_cast<int>(kCases.size()));
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(PackTest, SyncListWithoutAnyListShowsBothMessagesAndKeepsTheHostingList) {
-    ws.CheckListBox2.add("\\earlier.pbo", true);
+    hosting.entries.add("\\earlier.pbo", true);
     const fs::path before = fs::current_path();
     fs::current_path(root.path());  // no addonlistfile.dat here
-    SyncList(ws, ui);
+    SyncList(local, hosting, ui);
     fs::current_path(before);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"No list Found !", "There was no list found"}));
     EXPECT_EQ(ui.messages.back().first, Notice::Guard);
-    ASSERT_EQ(ws.CheckListBox2.count(), 1);
+    ASSERT_EQ(hosting.entries.count(), 1);
 }
 
 TEST_F(PackTest, GuardsChangeNothing) {
@@ -124,18 +129,15 @@ TEST_F(PackTest, GuardsChangeNothing) {
     Table({{"\\AddOns\\a.pbo", "K"}});
     TickAll();
 
-    ws.Edit4.clear();  // the field is empty
-    PackAndCopy(ws, ui);
-    ws.Edit4 = upload.string();
-    ws.settings.uploadFolder.clear();  // no folder chosen
-    PackAndCopy(ws, ui);
-    ws.settings.uploadFolder = upload.string();
-    ws.CheckListBox2.clear();  // nothing to pack: not even a message
-    PackAndCopy(ws, ui);
+    uploadFolder.clear();  // no folder chosen
+    EXPECT_EQ(Pack(), std::nullopt);
+    uploadFolder = upload.string();
+    hosting.entries.clear();  // nothing to pack: not even a message
+    EXPECT_EQ(Pack(), std::nullopt);
 
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>(2, "You did not selected a directory to upload from")));
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>(1, "You did not selected a directory to upload from")));
     EXPECT_TRUE(fs::exists(upload / "old.zip"));
-    EXPECT_TRUE(std::none_of(ui.events.begin(), ui.events.end(), [](auto& e) { return e == "cursor on"; }));
+    EXPECT_TRUE(std::none_of(ui.events.begin(), ui.events.end(), [](auto& e) { return e == "pack started"; }));
 }
 
 TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
@@ -154,17 +156,16 @@ TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
     root.write("upload/stale.zip", "removed by the run");
     root.write("upload/Sub/kept.txt", "subfolders survive");
     root.write("upload/.hidden", "hidden files survive");
-    ws.Edit14 = "9";
     Table({{"\\AddOns\\a.pbo", "KA"}, {"\\Mod1\\addons\\b.pbo", "KB"}, {"\\Keys\\c.bikey", "KC"}});
     TickAll();
-    ws.CheckListBox2.setChecked(2, false);
+    hosting.entries.setChecked(2, false);
 
-    PackAndCopy(ws, ui);
+    EXPECT_EQ(Pack(), 2);
 
-    EXPECT_EQ(ui.events, (std::vector<std::string>{"cursor on", "controls off",
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"pack started",
                                                    "All files packed and moved to the upload folder !",
                                                    "The serverlist File has been saved to the upload folder",
-                                                   "controls on", "cursor off"}));
+                                                   "pack ended"}));
     EXPECT_EQ(Names(upload), (std::vector<std::string>{".hidden", "Sub", "a.pbo.zip", "addonserverlistfile.dat",
                                                        "b.pbo.zip"}));
     EXPECT_EQ(test::ZipfileListing(upload / "a.pbo.zip"),
@@ -179,13 +180,16 @@ TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
         EXPECT_NE(info.out.find(archive[0] == 'a' ? "AddOns/a.pbo" : "Mod1/addons/b.pbo"), std::string::npos);
     }
 
-    EXPECT_EQ(ws.Memo1.lines(), (std::vector<std::string>{"\\AddOns\\a.pbo", "\\Mod1\\addons\\b.pbo"}));
-    EXPECT_EQ(ws.Edit14, "2");
-    EXPECT_EQ(ws.StringGrid3.rowCount(), 3);  // header and two rows
+    EXPECT_EQ(uploadLog.lines(), (std::vector<std::string>{"\\AddOns\\a.pbo", "\\Mod1\\addons\\b.pbo"}));
+    EXPECT_EQ(ui.archives, 2);
     const std::array<std::array<std::string, 3>, 2> rows{{{"\\AddOns\\a.pbo", "KA", "a.pbo.zip"},
                                                           {"\\Mod1\\addons\\b.pbo", "KB", "b.pbo.zip"}}};
-    for (int r = 0; r < 2; ++r)
-        for (int col = 0; col < 3; ++col) EXPECT_EQ(ws.StringGrid3.cell(col, r + 1), rows[r][col]);
+    ASSERT_EQ(ui.rows.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(ui.rows[r].AddonName, rows[r][0]);
+        EXPECT_EQ(ui.rows[r].CrcKey, rows[r][1]);
+        EXPECT_EQ(ui.rows[r].DownloadName, rows[r][2]);
+    }
 
     const auto records = ServerList(upload / "addonserverlistfile.dat");
     ASSERT_EQ(records.size(), 2u);
@@ -196,7 +200,7 @@ TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
         EXPECT_EQ(records[r].DownloadName, rows[r][2]);
     }
 
-    auto listing = ws.ListBox1;
+    auto listing = ui.listing;
     std::sort(listing.begin(), listing.end());
     EXPECT_EQ(listing, (std::vector<std::string>{".", "..", ".hidden", "Sub", "a.pbo.zip", "addonserverlistfile.dat",
                                                  "b.pbo.zip"}));
@@ -208,7 +212,7 @@ TEST_F(PackTest, TwoEntriesWhoseFilesShareANameShareOneArchive) {
     Table({{"\\AddOns\\x.pbo", "K1"}, {"\\Mod\\AddOns\\x.pbo", "K2"}});
     TickAll();
 
-    PackAndCopy(ws, ui);
+    Pack();
 
     EXPECT_EQ(Names(upload), (std::vector<std::string>{"addonserverlistfile.dat", "x.pbo.zip"}));
     const std::string listing = test::ZipfileListing(upload / "x.pbo.zip");
@@ -228,19 +232,18 @@ TEST_F(PackTest, AllEntriesUntickedEmptiesTheFolderAndWritesAnEmptyServerList) {
     root.write("upload/old.pbo.zip", "old");
     root.write("upload/.keep", "hidden");
     root.write("upload/sub/inner.zip", "in a subfolder");
-    ws.Edit14 = "7";
     Table({{"\\AddOns\\a.pbo", "K"}});
-    SyncList(ws, ui);  // the only entry starts unticked
+    SyncList(local, hosting, ui);  // the only entry starts unticked
 
-    PackAndCopy(ws, ui);
+    EXPECT_EQ(Pack(), 0);
 
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"All files packed and moved to the upload folder !",
                                                     "The serverlist File has been saved to the upload folder"}));
     EXPECT_EQ(Names(upload), (std::vector<std::string>{".keep", "addonserverlistfile.dat", "sub"}));
     EXPECT_TRUE(fs::exists(upload / "sub" / "inner.zip"));
     EXPECT_EQ(fs::file_size(upload / "addonserverlistfile.dat"), 0u);
-    EXPECT_EQ(ws.Edit14, "7");
-    EXPECT_TRUE(ws.Memo1.lines().empty());
+    EXPECT_EQ(ui.archives, -1) << "no archive reported";
+    EXPECT_TRUE(uploadLog.lines().empty());
 }
 
 TEST_F(PackTest, EntryValueIsTheTextAfterTheFirstEqualsSignOrWithoutItsFirstCharacter) {
@@ -263,7 +266,7 @@ TEST_F(PackTest, AFailureStopsAtItsEntryAndLeavesNoHalfWrittenArchive) {
     TickAll();
 
     try {
-        PackAndCopy(ws, ui);
+        Pack();
         FAIL() << "packing a file that is not there succeeded";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("gone.pbo"), std::string::npos) << e.what();
@@ -273,11 +276,11 @@ TEST_F(PackTest, AFailureStopsAtItsEntryAndLeavesNoHalfWrittenArchive) {
     // under a temporary name; busy mode has been left.
     EXPECT_EQ(Names(upload), (std::vector<std::string>{"a.pbo.zip"}));
     EXPECT_EQ(test::Run({"unzip", "-tqq", (upload / "a.pbo.zip").string()}).exitCode, 0);
-    EXPECT_EQ(ws.Memo1.lines(), (std::vector<std::string>{"\\AddOns\\a.pbo"}));
-    EXPECT_EQ(ws.Edit14, "1");
+    EXPECT_EQ(uploadLog.lines(), (std::vector<std::string>{"\\AddOns\\a.pbo"}));
+    EXPECT_EQ(ui.archives, 1);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ui.events.back(), "cursor off");
-    EXPECT_TRUE(ws.ListBox1.empty());
+    EXPECT_EQ(ui.events.back(), "pack ended");
+    EXPECT_TRUE(ui.listing.empty());
 }
 
 TEST_F(PackTest, ShowFilesDeletesPlainFilesOnly) {
@@ -285,21 +288,18 @@ TEST_F(PackTest, ShowFilesDeletesPlainFilesOnly) {
     root.write("upload/notes.txt", "n");
     root.write("upload/.hidden", "h");
     root.write("upload/dir/inner", "i");
-    ws.Memo1.append("old line");
-    ShowFiles(ws);
+    uploadLog.append("old line");
+    ShowFiles(uploadFolder, uploadLog);
     EXPECT_EQ(Names(upload), (std::vector<std::string>{".hidden", "dir"}));
-    EXPECT_TRUE(ws.Memo1.lines().empty());
+    EXPECT_TRUE(uploadLog.lines().empty());
 
-    ws.settings.uploadFolder.clear();  // no folder: nothing anywhere is deleted
-    ShowFiles(ws);
+    ShowFiles("", uploadLog);  // no folder: nothing anywhere is deleted
     EXPECT_TRUE(fs::exists(upload / ".hidden"));
 }
 
 TEST_F(PackTest, UploadListingOfAMissingFolderIsEmpty) {
-    ws.ListBox1 = {"stale"};
-    ws.settings.uploadFolder = (root.path() / "missing").string();
-    RefreshUploadListing(ws);
-    EXPECT_TRUE(ws.ListBox1.empty());
+    EXPECT_TRUE(UploadListing((root.path() / "missing").string()).empty());
+    EXPECT_TRUE(UploadListing("").empty());
 }
 
 }  // namespace

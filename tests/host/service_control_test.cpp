@@ -1,5 +1,4 @@
-// "Start Server", "Stop Server", "Clear Log", the server port field, and the login check with
-// its log line.
+// "Start Server", "Stop Server", the server port text, and the login check with its log line.
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -9,7 +8,7 @@
 #include "tests/host/service_Support.h"
 #include "tests/support/Process.h"
 #include "util/Errors.h"
-#include "util/Workspace.h"
+#include "util/TextLog.h"
 
 namespace quorvel {
 namespace {
@@ -22,102 +21,94 @@ public:
 
 class ServiceControl : public ::testing::Test {
 protected:
-    ServiceControl() : service([this](std::string line) { ws.Memo2.append(std::move(line)); }) {
-        ws.Edit4 = ws.settings.uploadFolder = up.str();
+    ServiceControl() : service([this](std::string line) { log.append(std::move(line)); }) {
         service.setUploadFolder(up.str());
-        service.setLogin(ws.Edit6, ws.Edit7);
+        service.setLogin("MyLogin", "TeaKettles");
         setPort(std::to_string(test::FreePort()));
     }
     ~ServiceControl() override { service.stop(); }
 
-    void setPort(const std::string& text) {
-        ws.Edit8 = text;
-        ServerPortChanged(ws);
-    }
+    void setPort(const std::string& text) { port = text; }
+    bool start() { return StartServer(uploadShown, port, service, log, ui); }
     static bool LogLine(const std::string& line, const std::string& prefix) {
         return std::regex_match(line, std::regex(prefix + "[0-9]{2}:[0-9]{2}:[0-9]{2}"));
     }
 
     test::TempDir up;
-    Workspace ws;
+    bool uploadShown = true;
+    std::string port;
+    TextLog log;
     RecordingFrontend ui;
     HostingService service;
 };
 
 TEST_F(ServiceControl, StartAndStopShowStatusAndLog) {
-    EXPECT_EQ(ws.Edit9, "Inactive");
-    StartServer(ws, ui, service);
+    EXPECT_TRUE(start());
     EXPECT_TRUE(service.active());
-    EXPECT_EQ(ws.Edit9, "activated");
-    EXPECT_EQ(service.listeningPort(), std::stoi(ws.settings.serverPort));
+    EXPECT_EQ(service.listeningPort(), std::stoi(port));
     test::RawFtp("127.0.0.1", service.listeningPort()).greeting();
 
     // A second start keeps the socket and adds a line.
-    StartServer(ws, ui, service);
-    StopServer(ws, service);
+    EXPECT_TRUE(start());
+    StopServer(service, log);
     EXPECT_FALSE(service.active());
-    EXPECT_EQ(ws.Edit9, "inactive");
-    const auto lines = ws.Memo2.lines();
+    const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(LogLine(lines[0], "Server created : "));
     EXPECT_TRUE(LogLine(lines[1], "Server created : "));
     EXPECT_TRUE(LogLine(lines[2], "Server Stopped : "));
     EXPECT_THROW(test::RawConnect("127.0.0.1", service.listeningPort()), std::runtime_error);
 
-    ClearServerLog(ws);
-    EXPECT_EQ(ws.Memo2.lineCount(), 0u);
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(ServiceControl, StopWithoutStartStillReports) {
-    StopServer(ws, service);
-    EXPECT_EQ(ws.Edit9, "inactive");
-    ASSERT_EQ(ws.Memo2.lineCount(), 1u);
-    EXPECT_TRUE(LogLine(ws.Memo2.lines()[0], "Server Stopped : "));
+    StopServer(service, log);
+    ASSERT_EQ(log.lineCount(), 1u);
+    EXPECT_TRUE(LogLine(log.lines()[0], "Server Stopped : "));
 }
 
 TEST_F(ServiceControl, RestartTakesTheNewPort) {
-    StartServer(ws, ui, service);
-    StopServer(ws, service);
+    start();
+    StopServer(service, log);
     const std::string next = std::to_string(test::FreePort());
     setPort(next);
-    EXPECT_EQ(ws.settings.serverPort, next);
-    StartServer(ws, ui, service);
+    start();
     EXPECT_EQ(std::to_string(service.listeningPort()), next);
     test::RawFtp("127.0.0.1", service.listeningPort()).greeting();
 }
 
 TEST_F(ServiceControl, GuardsLeaveEverythingAsItWas) {
     struct Case {
-        std::string uploadField, port, guard, error;
+        bool uploadShown;
+        std::string port, guard, error;
     };
     const std::vector<Case> cases{
-        {"", "21", "select upload directory first !", ""},
-        {"x", "abc", "", "'abc' is not a valid integer value"},
-        {"x", "", "", "'' is not a valid integer value"},
-        {"x", "21 ", "", "'21 ' is not a valid integer value"},
-        {"x", "99999999999", "", "'99999999999' is not a valid integer value"},
+        {false, "21", "select upload directory first !", ""},
+        {true, "abc", "", "'abc' is not a valid integer value"},
+        {true, "", "", "'' is not a valid integer value"},
+        {true, "21 ", "", "'21 ' is not a valid integer value"},
+        {true, "99999999999", "", "'99999999999' is not a valid integer value"},
     };
-    for (const auto& [uploadField, port, guard, error] : cases) {
-        ws.Edit4 = uploadField;
-        setPort(port);
+    for (const auto& [shown, text, guard, error] : cases) {
+        uploadShown = shown;
+        setPort(text);
         ui.messages.clear();
         std::string thrown;
         try {
-            StartServer(ws, ui, service);
+            EXPECT_FALSE(start());
         } catch (const Error& e) {
             thrown = e.what();
         }
-        EXPECT_EQ(thrown, error) << port;
-        EXPECT_EQ(ui.messages.empty(), guard.empty()) << port;
+        EXPECT_EQ(thrown, error) << text;
+        EXPECT_EQ(ui.messages.empty(), guard.empty()) << text;
         if (!guard.empty()) {
             ASSERT_EQ(ui.messages.size(), 1u);
             EXPECT_EQ(ui.messages[0].first, Notice::Guard);
             EXPECT_EQ(ui.messages[0].second, guard);
         }
         EXPECT_FALSE(service.active());
-        EXPECT_EQ(ws.Edit9, "Inactive");
-        EXPECT_EQ(ws.Memo2.lineCount(), 0u);
+        EXPECT_EQ(log.lineCount(), 0u);
     }
 }
 
@@ -126,16 +117,15 @@ TEST_F(ServiceControl, PortInUseFailsAndStaysStopped) {
     UniqueFd taken = ftpserver::OpenListener(any, 1);
     setPort(std::to_string(ftpserver::SocketAddress::LocalOf(taken.get()).port()));
     try {
-        StartServer(ws, ui, service);
+        start();
         FAIL() << "the port was taken";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
     }
     EXPECT_FALSE(service.active());
-    EXPECT_EQ(ws.Edit9, "Inactive");
-    EXPECT_EQ(ws.Memo2.lineCount(), 0u);
+    EXPECT_EQ(log.lineCount(), 0u);
     taken.reset();
-    StartServer(ws, ui, service);  // a later start tries again
+    EXPECT_TRUE(start());  // a later start tries again
     EXPECT_TRUE(service.active());
 }
 
@@ -150,7 +140,7 @@ TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
     }
     ASSERT_NE(listening, 0);
     setPort(std::to_string(listening));
-    StartServer(ws, ui, service);
+    start();
 
     test::RawFtp ftp("127.0.0.1", listening);
     ftp.login();
@@ -167,7 +157,7 @@ TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
 }
 
 TEST_F(ServiceControl, LoginAdmitsExactlyTheHostingPageLogin) {
-    StartServer(ws, ui, service);
+    start();
     const int port = service.listeningPort();
     const auto attempt = [&](const std::string& user, const std::string& passCommand) {
         test::RawFtp ftp("127.0.0.1", port);
@@ -192,13 +182,13 @@ TEST_F(ServiceControl, LoginAdmitsExactlyTheHostingPageLogin) {
     for (const auto& [login, password, user, passCommand, admitted] : cases) {
         // The password field changes while the service runs: the next PASS sees the new text.
         service.setLogin(login, password);
-        const std::size_t before = ws.Memo2.lineCount();
+        const std::size_t before = log.lineCount();
         EXPECT_EQ(attempt(user, passCommand), admitted ? "230 User logged in, proceed.\r\n" : "530 Not logged in.\r\n")
             << user << " / " << passCommand;
         // One "Sombody Connect : " line per admitted login, none for a refused one.
-        ASSERT_EQ(ws.Memo2.lineCount(), before + (admitted ? 1 : 0));
+        ASSERT_EQ(log.lineCount(), before + (admitted ? 1 : 0));
         if (admitted) {
-            EXPECT_TRUE(LogLine(ws.Memo2.lines().back(), "Sombody Connect : "));
+            EXPECT_TRUE(LogLine(log.lines().back(), "Sombody Connect : "));
         }
     }
 }

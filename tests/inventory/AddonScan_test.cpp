@@ -25,19 +25,17 @@ constexpr const char* kListed = "info: All files have been listed !";
 
 class AddonScan : public ::testing::Test {
 protected:
-    AddonScan() : game(dir.path() / "Arma 2"), ui(&ws) {
-        dir.write("Arma 2/arma2.exe", "");
-        ws.edSelected = game.string();
-    }
+    AddonScan() : game(dir.path() / "Arma 2"), gameFolder(game.string()) { dir.write("Arma 2/arma2.exe", ""); }
     fs::path put(const std::string& relative, const std::string& content = "") const {
         return dir.write("Arma 2/" + relative, content);
     }
-    void scan() {
-        RunAddonScan(ws, ui, [this] { ui.events.push_back("sync"); });
+    std::optional<int> scan() {
+        test::RecordingScan rows(local, ui);
+        return RunAddonScan(gameFolder, rows, ui, [this] { ui.events.push_back("sync"); });
     }
     Rows names() const {  // column 0 of the data rows
         Rows rows;
-        for (int r = 1; r < ws.StringGrid1.rowCount(); ++r) rows.push_back(ws.StringGrid1.cell(0, r));
+        for (int r = 1; r < local.table.rowCount(); ++r) rows.push_back(local.table.cell(0, r));
         return rows;
     }
     Rows sortedNames() const {
@@ -48,7 +46,8 @@ protected:
 
     test::TempDir dir;
     fs::path game;
-    Workspace ws;
+    std::string gameFolder;
+    LocalAddonList local;
     test::RecordingFrontend ui;
 };
 
@@ -58,34 +57,31 @@ TEST_F(AddonScan, ListsAllPboThenBisignThenBikeyWithBusyModeAroundThePasses) {
     put("Dta/core.pbo");
     put("keys/bi.bikey");
     put("keys/other.bikey");
-    scan();
+    EXPECT_EQ(scan(), 3);
 
     EXPECT_EQ(names(), (Rows{"\\AddOns\\a.pbo", "\\AddOns\\a.pbo.x.bisign", "\\keys\\other.bikey"}));
-    EXPECT_EQ(ws.StringGrid1.cell(1, 1), kKeyOfAbc);
-    EXPECT_EQ(ws.StringGrid1.cell(1, 2), kKeyOfNothing);
-    EXPECT_EQ(ws.StringGrid1.cell(1, 3), kKeyOfNothing);
-    EXPECT_EQ(ws.StringGrid1.rowCount(), 4);
-    EXPECT_EQ(ws.Edit1, "3");
-    EXPECT_EQ(ui.events, (Rows{"cursor busy", "controls disabled Edit1=0", "pump", "pump", "pump", "pump",
-                               "cursor default", "controls enabled Edit1=3", "sync", kListed}));
-    // Each file shows in the row count before the counter moves on to it.
-    EXPECT_EQ(ui.pumpRowCounts, (std::vector<int>{2, 3, 4, 4}));
-    EXPECT_EQ(ui.pumpEdit1, (Rows{"0", "1", "2", "3"}));
+    EXPECT_EQ(local.table.cell(1, 1), kKeyOfAbc);
+    EXPECT_EQ(local.table.cell(1, 2), kKeyOfNothing);
+    EXPECT_EQ(local.table.cell(1, 3), kKeyOfNothing);
+    EXPECT_EQ(local.table.rowCount(), 4);
+    EXPECT_EQ(local.listed, 3);
+    // Each file shows in the row count and the count as it completes.
+    EXPECT_EQ(ui.events, (Rows{"scan started", "row 1 of 2 listed 1", "row 2 of 3 listed 2", "row 3 of 4 listed 3",
+                               "scan ended", "sync", kListed}));
 }
 
 TEST_F(AddonScan, AClosedWindowEndsTheScanAfterTheCurrentFileWithoutFurtherSteps) {
     put("AddOns/a.pbo", "abc");
     put("AddOns/b.pbo");
     put("AddOns/c.pbo");
-    ui.stopAfterPumps = 1;
-    scan();
+    ui.stopAfterRows = 1;
+    EXPECT_EQ(scan(), 1);
 
-    EXPECT_EQ(ws.StringGrid1.rowCount(), 2);
-    EXPECT_EQ(ws.Edit1, "1");
-    EXPECT_EQ(ws.StringGrid1.cell(1, 1).size(), 32u);
+    EXPECT_EQ(local.table.rowCount(), 2);
+    EXPECT_EQ(local.listed, 1);
+    EXPECT_EQ(local.table.cell(1, 1).size(), 32u);
     // Neither "Sync List" nor the closing message; busy mode is left all the same.
-    EXPECT_EQ(ui.events, (Rows{"cursor busy", "controls disabled Edit1=0", "pump", "cursor default",
-                               "controls enabled Edit1=1"}));
+    EXPECT_EQ(ui.events, (Rows{"scan started", "row 1 of 2 listed 1", "scan ended"}));
 }
 
 TEST_F(AddonScan, ExclusionsCompareLetterCaseWhilePatternsIgnoreIt) {
@@ -129,14 +125,14 @@ TEST_F(AddonScan, CutsRelativePathsAt100CharactersButKeysTheWholeFile) {
     scan();
     const std::string relative = "\\" + folder + "\\" + name;
     EXPECT_EQ(names(), Rows{relative.substr(0, 100)});
-    EXPECT_EQ(ws.StringGrid1.cell(1, 1), kKeyOfAbc);
+    EXPECT_EQ(local.table.cell(1, 1), kKeyOfAbc);
 }
 
 TEST_F(AddonScan, GameFolderTextEndingInASeparatorGivesPathsWithoutTheLeadingBackslash) {
     put("AddOns/a.pbo");
     put("Dta/core.pbo");
     put("keys/bi.bikey");
-    ws.edSelected += "/";
+    gameFolder += "/";
     scan();
     EXPECT_EQ(sortedNames(), (Rows{"AddOns\\a.pbo", "Dta\\core.pbo", "keys\\bi.bikey"}));
 }
@@ -144,30 +140,29 @@ TEST_F(AddonScan, GameFolderTextEndingInASeparatorGivesPathsWithoutTheLeadingBac
 TEST_F(AddonScan, ASecondShorterScanLeavesTheEarlierRowsPastTheRowCount) {
     for (int i = 0; i < 10; ++i) put("AddOns/a" + std::to_string(i) + ".pbo", std::to_string(i));
     scan();
-    ASSERT_EQ(ws.StringGrid1.rowCount(), 11);
+    ASSERT_EQ(local.table.rowCount(), 11);
     const Rows first = names();
 
     for (int i = 3; i < 10; ++i) fs::remove(game / ("AddOns/a" + std::to_string(i) + ".pbo"));
-    scan();
-    EXPECT_EQ(ws.StringGrid1.rowCount(), 4);
-    EXPECT_EQ(ws.Edit1, "3");
+    EXPECT_EQ(scan(), 3);
+    EXPECT_EQ(local.table.rowCount(), 4);
+    EXPECT_EQ(local.listed, 3);
     Rows now = names();
     std::sort(now.begin(), now.end());
     EXPECT_EQ(now, (Rows{"\\AddOns\\a0.pbo", "\\AddOns\\a1.pbo", "\\AddOns\\a2.pbo"}));
-    for (int r = 4; r <= 10; ++r) EXPECT_EQ(ws.StringGrid1.cell(0, r), first[r - 1]) << r;
+    for (int r = 4; r <= 10; ++r) EXPECT_EQ(local.table.cell(0, r), first[r - 1]) << r;
 }
 
 TEST_F(AddonScan, AScanFindingNothingLeavesTheTableAsItWas) {
-    ws.StringGrid1.setCell(0, 1, "\\old.pbo");
-    ws.StringGrid1.setRowCount(5);
-    ws.Edit1 = "9";
-    const auto version = ws.StringGrid1.version();
-    scan();
-    EXPECT_EQ(ws.StringGrid1.version(), version);
-    EXPECT_EQ(ws.StringGrid1.rowCount(), 5);
-    EXPECT_EQ(ws.Edit1, "0");
-    EXPECT_EQ(ui.events, (Rows{"cursor busy", "controls disabled Edit1=0", "pump", "cursor default",
-                               "controls enabled Edit1=0", "sync", kListed}));
+    local.table.setCell(0, 1, "\\old.pbo");
+    local.table.setRowCount(5);
+    local.listed = 9;
+    const auto version = local.table.version();
+    EXPECT_EQ(scan(), 0);
+    EXPECT_EQ(local.table.version(), version);
+    EXPECT_EQ(local.table.rowCount(), 5);
+    EXPECT_EQ(local.listed, 0);
+    EXPECT_EQ(ui.events, (Rows{"scan started", "scan ended", "sync", kListed}));
 }
 
 TEST_F(AddonScan, GameFolderCheck) {
@@ -193,23 +188,24 @@ TEST_F(AddonScan, GameFolderCheck) {
             else
                 dir.write(std::string(folder) + "/" + name, "");
         }
-        Workspace other;
-        test::RecordingFrontend recorder(&other);
-        other.edSelected = (dir.path() / folder).string();
-        other.Edit1 = "7";
-        RunAddonScan(other, recorder, [] {});
+        LocalAddonList other;
+        other.listed = 7;
+        test::RecordingFrontend recorder;
+        test::RecordingScan rows(other, recorder);
+        const auto listed = RunAddonScan((dir.path() / folder).string(), rows, recorder, [] {});
         if (scans) {
             EXPECT_EQ(recorder.events.back(), kListed) << folder;
         } else {
+            EXPECT_EQ(listed, std::nullopt) << folder;
             EXPECT_EQ(recorder.events, Rows{kNotFound}) << folder;
-            EXPECT_EQ(other.Edit1, "7") << folder;
+            EXPECT_EQ(other.listed, 7) << folder;
         }
     }
     for (const char* text : {"Nothing selected", "", "/no/such/folder"}) {
-        Workspace other;
-        test::RecordingFrontend recorder(&other);
-        other.edSelected = text;
-        RunAddonScan(other, recorder, [] {});
+        LocalAddonList other;
+        test::RecordingFrontend recorder;
+        test::RecordingScan rows(other, recorder);
+        RunAddonScan(text, rows, recorder, [] {});
         EXPECT_EQ(recorder.events, Rows{kNotFound}) << text;
     }
 }
@@ -235,26 +231,25 @@ TEST_F(AddonScan, AFileThatCannotBeOpenedEndsTheScanOnItsRow) {
         else
             fs::create_symlink(root.path() / "gone", bad);
 
-        Workspace other;
-        test::RecordingFrontend recorder(&other);
-        other.edSelected = root.str();
-        other.StringGrid1.setCell(1, 2, "old key");
+        LocalAddonList other;
+        test::RecordingFrontend recorder;
+        test::RecordingScan rows(other, recorder);
+        other.table.setCell(1, 2, "old key");
         bool sync = false;
         try {
-            RunAddonScan(other, recorder, [&] { sync = true; });
+            RunAddonScan(root.str(), rows, recorder, [&] { sync = true; });
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + bad.string() + "\". " + reason);
         }
-        EXPECT_EQ(other.StringGrid1.cell(0, 1), "\\good.pbo");
-        EXPECT_EQ(other.StringGrid1.cell(1, 1), kKeyOfAbc);
-        EXPECT_EQ(other.StringGrid1.cell(0, 2), "\\bad.bisign");
-        EXPECT_EQ(other.StringGrid1.cell(1, 2), "old key");
-        EXPECT_EQ(other.StringGrid1.rowCount(), 2);
-        EXPECT_EQ(other.Edit1, "1");
+        EXPECT_EQ(other.table.cell(0, 1), "\\good.pbo");
+        EXPECT_EQ(other.table.cell(1, 1), kKeyOfAbc);
+        EXPECT_EQ(other.table.cell(0, 2), "\\bad.bisign");
+        EXPECT_EQ(other.table.cell(1, 2), "old key");
+        EXPECT_EQ(other.table.rowCount(), 2);
+        EXPECT_EQ(other.listed, 1);
         EXPECT_FALSE(sync);
-        EXPECT_EQ(recorder.events, (Rows{"cursor busy", "controls disabled Edit1=0", "pump", "cursor default",
-                                         "controls enabled Edit1=1"}));
+        EXPECT_EQ(recorder.events, (Rows{"scan started", "row 1 of 2 listed 1", "scan ended"}));
     }
 }
 
@@ -263,16 +258,16 @@ TEST_F(AddonScan, RowsKeepTheWalkOrderAndEachFileItsOwnKey) {
         put("AddOns/f" + std::to_string(i % 5) + "/x" + std::to_string(i) + (i % 3 ? ".pbo" : ".bikey"),
             std::string(1000 * i, static_cast<char>('a' + i % 26)));
     std::vector<FoundAddon> walk;
-    for (std::string_view pattern : kAddonPatterns) FindAddonFiles(ws.edSelected, pattern, ws.edSelected.size(), walk);
+    for (std::string_view pattern : kAddonPatterns) FindAddonFiles(gameFolder, pattern, gameFolder.size(), walk);
     ASSERT_EQ(walk.size(), 40u);
 
     scan();
-    ASSERT_EQ(ws.StringGrid1.rowCount(), 41);
+    ASSERT_EQ(local.table.rowCount(), 41);
     for (int r = 1; r <= 40; ++r) {
-        EXPECT_EQ(ws.StringGrid1.cell(0, r), walk[r - 1].relative) << r;
-        EXPECT_EQ(ws.StringGrid1.cell(1, r), FileMD5Hex(walk[r - 1].full)) << r;
+        EXPECT_EQ(local.table.cell(0, r), walk[r - 1].relative) << r;
+        EXPECT_EQ(local.table.cell(1, r), FileMD5Hex(walk[r - 1].full)) << r;
     }
-    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "table changed off the caller's thread"), 0);
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "reported off the caller's thread"), 0);
 }
 
 TEST_F(AddonScan, LinkedFoldersAreEnteredButNeverInACircle) {

@@ -35,27 +35,28 @@ class ListFiles : public ::testing::Test {
 protected:
     ListFiles() : previous(fs::current_path()) {
         fs::current_path(dir.path());
-        ws.settings.uploadFolder = (dir.path() / "up").string();
-        ws.settings.downloadFolder = (dir.path() / "down").string();
-        fs::create_directories(ws.settings.uploadFolder);
-        fs::create_directories(ws.settings.downloadFolder);
+        fs::create_directories(uploadFolder);
+        fs::create_directories(downloadFolder);
     }
     ~ListFiles() override { fs::current_path(previous); }
 
     void fillLocal(int rows) {
         for (int r = 1; r <= rows; ++r) {
-            ws.StringGrid1.setCell(0, r, "\\AddOns\\a" + std::to_string(r) + ".pbo");
-            ws.StringGrid1.setCell(1, r, r % 2 ? kKeyA : kKeyB);
+            list.table.setCell(0, r, "\\AddOns\\a" + std::to_string(r) + ".pbo");
+            list.table.setCell(1, r, r % 2 ? kKeyA : kKeyB);
         }
-        ws.StringGrid1.setRowCount(rows + 1);
+        list.table.setRowCount(rows + 1);
     }
     std::string local() const { return test::ReadFile(dir.path() / kLocalListFile); }
     void putList(std::string_view bytes) const { dir.write(std::string("down/") + kServerListFile, std::string(bytes)); }
-    void putList() { PutListToStringGrid(ws, ui, [this] { ui.events.push_back("show diff"); }); }
+    void putList() { ReadServerList(downloadFolder, server, ui, [this] { ui.events.push_back("show diff"); }); }
 
     test::TempDir dir;
     fs::path previous;
-    Workspace ws;
+    std::string uploadFolder = (dir.path() / "up").string();
+    std::string downloadFolder = (dir.path() / "down").string();
+    LocalAddonList list;
+    ServerAddonList server;
     test::RecordingFrontend ui;
 };
 
@@ -63,25 +64,25 @@ TEST_F(ListFiles, AGoldenListReadsAndWritesBackByteForByte) {
     const std::string golden = Record("\\AddOns\\a.pbo", kKeyA) + Record("\\keys\\other.bikey", kKeyB) + Record("", "");
     dir.write(kLocalListFile, golden);
 
-    OpenList(ws, ui);
-    EXPECT_EQ(ws.StringGrid1.cell(0, 1), "\\AddOns\\a.pbo");
-    EXPECT_EQ(ws.StringGrid1.cell(1, 2), kKeyB);
-    EXPECT_EQ(ws.StringGrid1.rowCount(), 3);
-    EXPECT_EQ(ws.Edit1, "2");
+    OpenList(list, ui);
+    EXPECT_EQ(list.table.cell(0, 1), "\\AddOns\\a.pbo");
+    EXPECT_EQ(list.table.cell(1, 2), kKeyB);
+    EXPECT_EQ(list.table.rowCount(), 3);
+    EXPECT_EQ(list.listed, 2);
     EXPECT_TRUE(ui.events.empty());
 
     fs::remove(kLocalListFile);
-    SaveList(ws, ui);
+    SaveList(list, ui);
     EXPECT_EQ(local(), golden);
     EXPECT_EQ(ui.events, Lines{"info: File has been saved"});
 }
 
 TEST_F(ListFiles, SaveListWritesTheRowPastTheDataAsTheTrailingRecord) {
     fillLocal(3);
-    ws.StringGrid1.setCell(0, 4, "left past the end");
-    ws.StringGrid1.setCell(1, 4, std::string(300, 'k'));  // stored as its first 250 characters
-    ws.StringGrid1.setCell(0, 5, "not saved");
-    SaveList(ws, ui);
+    list.table.setCell(0, 4, "left past the end");
+    list.table.setCell(1, 4, std::string(300, 'k'));  // stored as its first 250 characters
+    list.table.setCell(0, 5, "not saved");
+    SaveList(list, ui);
     const std::string bytes = local();
     ASSERT_EQ(bytes.size(), 4 * kRecord);
     EXPECT_EQ(bytes.substr(0, kRecord), Record("\\AddOns\\a1.pbo", kKeyA));
@@ -91,13 +92,13 @@ TEST_F(ListFiles, SaveListWritesTheRowPastTheDataAsTheTrailingRecord) {
 
 TEST_F(ListFiles, SavingAndOpeningKeepsTheDataRowsAndTheCounter) {
     fillLocal(7);
-    SaveList(ws, ui);
-    Workspace other;
+    SaveList(list, ui);
+    LocalAddonList other;
     OpenList(other, ui);
-    EXPECT_EQ(other.StringGrid1.rowCount(), 8);
-    EXPECT_EQ(other.Edit1, "7");
+    EXPECT_EQ(other.table.rowCount(), 8);
+    EXPECT_EQ(other.listed, 7);
     for (int r = 1; r <= 8; ++r)
-        for (int c = 0; c < 2; ++c) EXPECT_EQ(other.StringGrid1.cell(c, r), ws.StringGrid1.cell(c, r)) << r;
+        for (int c = 0; c < 2; ++c) EXPECT_EQ(other.table.cell(c, r), list.table.cell(c, r)) << r;
 }
 
 TEST_F(ListFiles, OpenListEdgeCases) {
@@ -106,37 +107,37 @@ TEST_F(ListFiles, OpenListEdgeCases) {
         int records;
         std::size_t extraBytes;  // a trailing piece shorter than a record
         int rowCount;            // afterwards; -1: unchanged
-        const char* edit1;
+        int listed;              // afterwards; 99 was there before
     };
     static constexpr std::array kCases{
-        Case{"empty file", 0, 0, -1, "unchanged"},
-        Case{"only a piece", 0, 100, -1, "unchanged"},
-        Case{"one record", 1, 0, 1, "0"},
-        Case{"records and a piece", 3, 100, 3, "2"},
-        Case{"short list over a long table", 5, 752, 5, "4"},
+        Case{"empty file", 0, 0, -1, 99},
+        Case{"only a piece", 0, 100, -1, 99},
+        Case{"one record", 1, 0, 1, 0},
+        Case{"records and a piece", 3, 100, 3, 2},
+        Case{"short list over a long table", 5, 752, 5, 4},
     };
-    for (const auto& [what, records, extraBytes, rowCount, edit1] : kCases) {
+    for (const auto& [what, records, extraBytes, rowCount, listed] : kCases) {
         SCOPED_TRACE(what);
-        Workspace table;
-        for (int r = 1; r <= 20; ++r) table.StringGrid1.setCell(0, r, "old " + std::to_string(r));
-        table.StringGrid1.setRowCount(21);
-        table.Edit1 = "unchanged";
+        LocalAddonList table;
+        for (int r = 1; r <= 20; ++r) table.table.setCell(0, r, "old " + std::to_string(r));
+        table.table.setRowCount(21);
+        table.listed = 99;
         std::string bytes;
         for (int k = 1; k <= records; ++k) bytes += Record("new " + std::to_string(k), kKeyA);
         bytes += std::string(extraBytes, 'z');
         dir.write(kLocalListFile, bytes);
 
         OpenList(table, ui);
-        EXPECT_EQ(table.StringGrid1.rowCount(), rowCount < 0 ? 21 : rowCount);
-        EXPECT_EQ(table.Edit1, edit1);
+        EXPECT_EQ(table.table.rowCount(), rowCount < 0 ? 21 : rowCount);
+        EXPECT_EQ(table.listed, listed);
         for (int r = 1; r <= 20; ++r)
-            EXPECT_EQ(table.StringGrid1.cell(0, r), (r <= records ? "new " : "old ") + std::to_string(r)) << r;
+            EXPECT_EQ(table.table.cell(0, r), (r <= records ? "new " : "old ") + std::to_string(r)) << r;
         if (records == 1) {
-            EXPECT_EQ(table.StringGrid1.fixedRows(), 0);
+            EXPECT_EQ(table.table.fixedRows(), 0);
         }
     }
     // The short list opened over the long table saves as many records as it had.
-    Workspace table;
+    LocalAddonList table;
     OpenList(table, ui);
     SaveList(table, ui);
     EXPECT_EQ(local().size(), 5 * kRecord);
@@ -151,38 +152,34 @@ TEST_F(ListFiles, ADamagedLengthByteReadsAs250Characters) {
 
     putList(damaged);
     putList();
-    EXPECT_EQ(ws.StringGrid2.cell(0, 1), std::string(250, 'n'));
+    EXPECT_EQ(server.table.cell(0, 1), std::string(250, 'n'));
 }
 
 TEST_F(ListFiles, GuardsChangeNothing) {
     dir.write(kLocalListFile, "kept");
-    SaveList(ws, ui);  // row 1 is empty
+    SaveList(list, ui);  // row 1 is empty
     EXPECT_EQ(local(), "kept");
     fs::remove(kLocalListFile);
     fs::create_directory(kLocalListFile);  // a folder of that name is no list
-    OpenList(ws, ui);
+    OpenList(list, ui);
     putList();
     EXPECT_EQ(ui.events, (Lines{"guard: no list found to save", "guard: No list Found !", "guard: No server list Found !"}));
-    EXPECT_EQ(ws.StringGrid1.rowCount(), 2);
-    EXPECT_EQ(ws.Edit1, "0");
+    EXPECT_EQ(list.table.rowCount(), 2);
+    EXPECT_EQ(list.listed, 0);
 }
 
-TEST_F(ListFiles, ServerListHoldsOneRecordPerUploadLogLine) {
-    for (int r = 1; r <= 4; ++r) {
-        ws.StringGrid3.setCell(0, r, "\\AddOns\\a" + std::to_string(r) + ".pbo");
-        ws.StringGrid3.setCell(1, r, kKeyA);
-        ws.StringGrid3.setCell(2, r, "a" + std::to_string(r) + ".pbo.zip");
-    }
+TEST_F(ListFiles, ServerListHoldsOneRecordPerArchive) {
     for (int n : {0, 3}) {
         SCOPED_TRACE(n);
-        ws.Memo1.clear();
-        for (int i = 0; i < n; ++i) ws.Memo1.append("line");
-        ui.events.clear();
-        SaveServerList(ws, ui);
-        const std::string bytes = test::ReadFile(fs::path(ws.settings.uploadFolder) / kServerListFile);
+        std::vector<ListRecord> rows;
         std::string expected;
-        for (int r = 1; r <= n; ++r)
-            expected += Record("\\AddOns\\a" + std::to_string(r) + ".pbo", kKeyA, "a" + std::to_string(r) + ".pbo.zip");
+        for (int r = 1; r <= n; ++r) {
+            rows.push_back({"\\AddOns\\a" + std::to_string(r) + ".pbo", kKeyA, "a" + std::to_string(r) + ".pbo.zip"});
+            expected += Record(rows.back().AddonName, rows.back().CrcKey, rows.back().DownloadName);
+        }
+        ui.events.clear();
+        SaveServerList(uploadFolder, rows, ui);
+        const std::string bytes = test::ReadFile(fs::path(uploadFolder) / kServerListFile);
         EXPECT_EQ(bytes, expected);
         EXPECT_EQ(ui.events, Lines{"info: The serverlist File has been saved to the upload folder"});
     }
@@ -193,41 +190,40 @@ TEST_F(ListFiles, PutListFillsTheServerTableThenShowsTheDifference) {
         int records;
         std::size_t extraBytes;
         int rowCount;  // -1: unchanged
-        const char* edit15;
+        int read;
     };
     static constexpr std::array kCases{
-        Case{0, 0, -1, "0"},
-        Case{1, 0, 1, "1"},
-        Case{3, 100, 3, "3"},
+        Case{0, 0, -1, 0},
+        Case{1, 0, 1, 1},
+        Case{3, 100, 3, 3},
     };
-    for (const auto& [records, extraBytes, rowCount, edit15] : kCases) {
+    for (const auto& [records, extraBytes, rowCount, read] : kCases) {
         SCOPED_TRACE(records);
-        Workspace table;
+        ServerAddonList table;
         test::RecordingFrontend recorder;
-        table.settings.downloadFolder = ws.settings.downloadFolder;
-        table.StringGrid2.setCell(2, 4, "old.zip");
+        table.table.setCell(2, 4, "old.zip");
         std::string bytes;
         for (int k = 1; k <= records; ++k) bytes += Record("n" + std::to_string(k), kKeyB, "d" + std::to_string(k));
         putList(bytes + std::string(extraBytes, '\1'));
-        PutListToStringGrid(table, recorder, [&] { recorder.events.push_back("show diff"); });
+        ReadServerList(downloadFolder, table, recorder, [&] { recorder.events.push_back("show diff"); });
         EXPECT_EQ(recorder.events, Lines{"show diff"});
-        EXPECT_EQ(table.StringGrid2.rowCount(), rowCount < 0 ? 5 : rowCount);
-        EXPECT_EQ(table.Edit15, edit15);
+        EXPECT_EQ(table.table.rowCount(), rowCount < 0 ? 5 : rowCount);
+        EXPECT_EQ(table.read, read);
         for (int k = 1; k <= records; ++k) {
-            EXPECT_EQ(table.StringGrid2.cell(0, k), "n" + std::to_string(k));
-            EXPECT_EQ(table.StringGrid2.cell(1, k), kKeyB);
-            EXPECT_EQ(table.StringGrid2.cell(2, k), "d" + std::to_string(k));
+            EXPECT_EQ(table.table.cell(0, k), "n" + std::to_string(k));
+            EXPECT_EQ(table.table.cell(1, k), kKeyB);
+            EXPECT_EQ(table.table.cell(2, k), "d" + std::to_string(k));
         }
-        EXPECT_EQ(table.StringGrid2.cell(2, 4), "old.zip");
+        EXPECT_EQ(table.table.cell(2, 4), "old.zip");
     }
 }
 
 TEST_F(ListFiles, FileSystemFailuresEndTheOperationWithoutItsCompletionMessage) {
     // A full device fails the first write; reading the process's own memory at offset 0 fails the
     // first read. Neither depends on permissions, which root would pass.
-    ws.Memo1.append("line");
-    fs::create_symlink("/dev/full", fs::path(ws.settings.uploadFolder) / kServerListFile);
-    fs::create_symlink("/proc/self/mem", fs::path(ws.settings.downloadFolder) / kServerListFile);
+    const std::vector<ListRecord> oneRow{{"\\AddOns\\a.pbo", kKeyA, "a.pbo.zip"}};
+    fs::create_symlink("/dev/full", fs::path(uploadFolder) / kServerListFile);
+    fs::create_symlink("/proc/self/mem", fs::path(downloadFolder) / kServerListFile);
     fs::create_directory(dir.path() / "locked");
     struct Case {
         const char* what;
@@ -235,12 +231,11 @@ TEST_F(ListFiles, FileSystemFailuresEndTheOperationWithoutItsCompletionMessage) 
         std::string message;
     };
     const std::array kCases{
-        Case{"write", [&] { SaveServerList(ws, ui); }, "System Error.  Code: 28.\nNo space left on device"},
+        Case{"write", [&] { SaveServerList(uploadFolder, oneRow, ui); }, "System Error.  Code: 28.\nNo space left on device"},
         Case{"read", [&] { putList(); }, "System Error.  Code: 5.\nInput/output error"},
         Case{"create",
              [&] {
-                 ws.settings.uploadFolder = (dir.path() / "missing").string();
-                 SaveServerList(ws, ui);
+                 SaveServerList((dir.path() / "missing").string(), oneRow, ui);
              },
              "Cannot open file \"" + (dir.path() / "missing" / kServerListFile).string() +
                  "\". No such file or directory"},

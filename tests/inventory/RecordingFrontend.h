@@ -1,33 +1,21 @@
 #pragma once
-// A stand-in for the window that records what an operation asks of it, in order.
+// Stand-ins for the window that record what an operation asks of it and reports, in order.
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "inventory/AddonScan.h"
 #include "util/Frontend.h"
-#include "util/Workspace.h"
 
 namespace quorvel::test {
 
 class RecordingFrontend : public Frontend {
 public:
-    explicit RecordingFrontend(const Workspace* ws = nullptr) : ws_(ws) {}
-
     void showMessage(Notice kind, const std::string& text) override {
         events.push_back((kind == Notice::Guard ? "guard: " : "info: ") + text);
     }
-    void pump() override {
-        ++pumps_;
-        events.push_back("pump");
-        if (ws_) {
-            pumpRowCounts.push_back(ws_->StringGrid1.rowCount());
-            pumpEdit1.push_back(ws_->Edit1);
-        }
-    }
-    // Like the window: the work runs on another thread while this one waits. The tables must not
-    // change meanwhile, as only the caller's thread writes them.
+    // Like the window: the work runs on another thread while this one waits.
     void runBlocking(const std::function<void()>& work) override {
-        const auto before = ws_ ? ws_->StringGrid1.version() : 0;
         std::exception_ptr failure;
         std::thread worker([&] {
             try {
@@ -37,24 +25,49 @@ public:
             }
         });
         worker.join();
-        if (ws_ && ws_->StringGrid1.version() != before) events.push_back("table changed off the caller's thread");
         if (failure) std::rethrow_exception(failure);
     }
-    bool stopping() const override { return stopAfterPumps >= 0 && pumps_ >= stopAfterPumps; }
-    void busyCursor(bool on) override { events.push_back(on ? "cursor busy" : "cursor default"); }
-    void busyControls(BusyOperation, bool disabled) override {
-        events.push_back(std::string(disabled ? "controls disabled" : "controls enabled") +
-                         (ws_ ? " Edit1=" + ws_->Edit1 : ""));
-    }
+    bool stopping() const override { return stopAfterRows >= 0 && rows >= stopAfterRows; }
 
     std::vector<std::string> events;
-    std::vector<int> pumpRowCounts;
-    std::vector<std::string> pumpEdit1;
-    int stopAfterPumps = -1;  // stopping() turns true after this many pumps (-1: never)
+    int rows = 0;            // rows the scan has completed
+    int stopAfterRows = -1;  // stopping() turns true after this many rows (-1: never)
+};
+
+// Lays the scan's rows into a local list, as the window does, and records the scan's steps
+// among the messages, checking that every report comes on the caller's thread.
+class RecordingScan : public ScanIntoList {
+public:
+    RecordingScan(LocalAddonList& list, RecordingFrontend& ui)
+        : ScanIntoList(list), list_(list), ui_(ui), caller_(std::this_thread::get_id()) {}
+    void scanStarted() override {
+        check();
+        ScanIntoList::scanStarted();
+        ui_.events.push_back("scan started");
+    }
+    void fileFound(int row, const std::string& relativePath) override {
+        check();
+        ScanIntoList::fileFound(row, relativePath);
+    }
+    void fileListed(int row, const std::string& key) override {
+        check();
+        ScanIntoList::fileListed(row, key);
+        ui_.events.push_back("row " + std::to_string(row) + " of " + std::to_string(list_.table.rowCount()) +
+                             " listed " + std::to_string(list_.listed));
+        ui_.rows = row;
+    }
+    void scanEnded() override {
+        check();
+        ui_.events.push_back("scan ended");
+    }
 
 private:
-    const Workspace* ws_;
-    int pumps_ = 0;
+    void check() {
+        if (std::this_thread::get_id() != caller_) ui_.events.push_back("reported off the caller's thread");
+    }
+    LocalAddonList& list_;
+    RecordingFrontend& ui_;
+    std::thread::id caller_;
 };
 
 }  // namespace quorvel::test
