@@ -25,7 +25,7 @@ public:
     ClientSession(const ClientSession&) = delete;
     ClientSession& operator=(const ClientSession&) = delete;
 
-    FtpClient& ftp();  // IdFTP1
+    FtpClient& ftp();
     TransferState& transfer() { return transfer_; }
 
 private:

@@ -16,9 +16,9 @@ class TransferLog {
 public:
     TransferLog(LogSink& log, TransferState& state) : log_(log), state_(state) {}
 
-    void begin(std::int64_t maximum);  // IdFTP1WorkBegin
-    void work(std::int64_t count);     // IdFTP1Work
-    void end();                        // IdFTP1WorkEnd
+    void begin(std::int64_t maximum);  // a transfer starts
+    void work(std::int64_t count);     // a block has arrived
+    void end();                        // the transfer has ended
 
     FtpWorkEvents events();
 

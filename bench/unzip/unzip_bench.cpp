@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/Mismatch.h"
-#include "util/Workspace.h"
+#include "util/TextLog.h"
 
 namespace {
 
@@ -29,22 +29,26 @@ int main(int argc, char** argv) {
         std::cerr << "usage: unzip_bench DOWNLOAD_FOLDER EXTRACT_FOLDER\n";
         return 2;
     }
-    quorvel::Workspace ws;
-    ws.settings.downloadFolder = ws.Edit10 = argv[1];
-    ws.settings.extractFolder = ws.Edit11 = argv[2];
+    quorvel::ExtractRequest request;
+    request.foldersPicked = true;
+    request.downloadFolder = argv[1];
+    request.extractFolder = argv[2];
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
         if (entry.path().extension() == ".zip") names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    for (const auto& name : names) ws.CheckListBox1.add(name, true);
+    for (const auto& name : names) request.items.push_back({name, true});
 
     Frontend ui;
+    quorvel::TextLog log;
+    std::vector<quorvel::Outcome> failures;
     try {
-        quorvel::ExtractTheZips(ws, ui);
+        failures = quorvel::ExtractTheZips(request, log, nullptr, ui);
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         return 1;
     }
-    for (const auto& line : ws.Memo3.lines()) std::cerr << line << std::endl;
-    return ui.failed || ws.Memo3.lineCount() > 0 ? 1 : 0;
+    for (const auto& line : log.lines()) std::cerr << line << std::endl;
+    for (const auto& failure : failures) std::cerr << failure.describe() << std::endl;
+    return ui.failed || log.lineCount() > 0 || !failures.empty() ? 1 : 0;
 }
