@@ -47,7 +47,7 @@ struct Client {
         EXPECT_EQ(ws.log.lines().back(), "connected to server");
         ws.log.clear();
     }
-    void download(const std::string& name) { ws.download(session, ui, name); }
+    Outcome download(const std::string& name) { return ws.download(session, ui, name); }
     std::vector<std::string> log() const { return WithoutRates(ws.log.lines()); }
     // Every file in the download folder, hidden ones too.
     std::vector<std::string> files() const {
@@ -113,23 +113,29 @@ TEST(ClientDownload, RateLinesOnlyFollowTheFirstMillisecond) {
     EXPECT_EQ(counts, 100u);
 }
 
-TEST(ClientDownload, FailedDownloadKeepsTheEarlierCopy) {
+TEST(ClientDownload, FailedDownloadKeepsTheEarlierCopyAndGivesItsCause) {
     struct Case {
         std::string_view what;
         FakeFtpOptions options;
         Lines log;
+        std::string_view cause;  // part of the failure's cause: the host's reply
     };
     const std::array cases{
-        Case{"refused file", {.files = {}}, {"Something is wrong !"}},
+        Case{"refused file", {.files = {}}, {"Something is wrong !"}, "No such file."},
         Case{"bad final reply",
              {.files = {{"a.zip", "new"}}, .retrFinalReply = "451 Local error in processing."},
-             {"a.zip", "0.00 Kb/s", "0 / 3 octets", "3/3 octets", "Transfert Complete : a.zip", "Something is wrong !"}},
+             {"a.zip", "0.00 Kb/s", "0 / 3 octets", "3/3 octets", "Transfert Complete : a.zip", "Something is wrong !"},
+             "Local error in processing."},
     };
-    for (const auto& [what, options, log] : cases) {
+    for (const auto& [what, options, log, cause] : cases) {
         FakeFtpServer host(options);
         Client c(host.port());
         c.folder.write("a.zip", "the earlier, longer copy");
-        c.download("a.zip");
+        const Outcome fetched = c.download("a.zip");
+        EXPECT_FALSE(fetched) << what;
+        EXPECT_EQ(fetched.message(), "Something is wrong !") << what;
+        EXPECT_TRUE(fetched.cause().starts_with("a.zip: ")) << fetched.cause();
+        EXPECT_NE(fetched.cause().find(cause), std::string::npos) << what << ": " << fetched.cause();
         EXPECT_EQ(c.log(), log) << what;
         EXPECT_EQ(test::ReadFile(c.folder.path() / "a.zip"), "the earlier, longer copy") << what;
         EXPECT_EQ(c.files(), Lines{"a.zip"}) << what;  // nothing left behind
@@ -154,8 +160,8 @@ TEST(ClientDownload, NamesThatWouldLeaveTheDownloadFolderAreNotFetched) {
 TEST(ClientDownload, FetchingTwiceReplacesNeverAppends) {
     FakeFtpServer host({.files = {{"addonserverlistfile.dat", "list"}}});
     Client c(host.port());
-    c.download("addonserverlistfile.dat");
-    c.download("addonserverlistfile.dat");
+    EXPECT_TRUE(c.download("addonserverlistfile.dat"));
+    EXPECT_TRUE(c.download("addonserverlistfile.dat"));
     EXPECT_EQ(test::ReadFile(c.folder.path() / "addonserverlistfile.dat"), "list");
 }
 
