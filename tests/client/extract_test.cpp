@@ -115,7 +115,7 @@ TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOver) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestination) {
+TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestinationAndComesBackWithItsCause) {
     struct Case {
         std::string_view label;
         BuildEntry entry;
@@ -136,11 +136,15 @@ TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestination) {
         Archive("a.zip", {{"x/before.pbo", "before"}, c.entry, {"x/after.pbo", "after"}});
         List({"a.zip"});
 
+        std::vector<quorvel::Outcome> failures;
         try {
-            ws.extractZips(ui);  // the entry is passed over; the run goes on
+            failures = ws.extractZips(ui);  // the entry is passed over; the run goes on
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].message(), "Cannot extract \"x/f.pbo\" to \"" + (extract / "x" / "f.pbo").string() + "\"");
+        EXPECT_NE(failures[0].cause().find("x/f.pbo"), std::string::npos) << failures[0].cause();
 
         EXPECT_EQ(Snapshot(extract / "x"),
                   (std::map<std::string, std::string>{{"after.pbo", "after"}, {"before.pbo", "before"}}));
