@@ -118,7 +118,7 @@ private:
     int shown_;
 };
 
-// A field bound both ways with a workspace text; `changed` runs after every change of the
+// A field bound both ways with a text of the window's state; `changed` runs after every change of the
 // field's text, by the user or by catching up.
 class FieldEdit : public QLineEdit, public ViewBinding {
 public:

@@ -1,4 +1,4 @@
-// The views over the workspace's models, and the folder chooser that creates folders.
+// The views over the window's models, and the folder chooser that creates folders.
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>

@@ -292,7 +292,7 @@ TEST(Window, TypingChangesOnlyTheServerPortSetting) {
         EXPECT_TRUE(field->text().endsWith("typed"));
         EXPECT_EQ(w.ws().settings.*setting, before);
     }
-    EXPECT_EQ(w.ws().Edit2, "127.0.0.1typed") << "the field's text reaches the workspace";
+    EXPECT_EQ(w.ws().Edit2, "127.0.0.1typed") << "the field's text reaches the window's state";
 }
 
 TEST(Window, UploadListingAtStartUp) {
