@@ -96,37 +96,37 @@ void TForm1::FormCreate() {
     // Each value goes into its field, then into the current settings; the server port goes
     // through the field's change handler.
     const CurrentSettings loaded = settings_.load();
-    CurrentSettings& s = ws_.settings;
-    ws_.edSelected = loaded.gameFolder;
-    s.gameFolder = ws_.edSelected;
-    ws_.Edit4 = loaded.uploadFolder;
-    s.uploadFolder = ws_.Edit4;
-    ws_.Edit10 = loaded.downloadFolder;
-    s.downloadFolder = ws_.Edit10;
-    ws_.Edit11 = loaded.extractFolder;
-    s.extractFolder = ws_.Edit11;
-    ws_.Edit2 = loaded.clientAddress;
-    s.clientAddress = ws_.Edit2;
-    ws_.Edit12 = loaded.clientLogin;
-    s.clientLogin = ws_.Edit12;
-    ws_.Edit13 = loaded.clientPassword;
-    s.clientPassword = ws_.Edit13;
-    ws_.Edit3 = loaded.clientPort;
-    s.clientPort = ws_.Edit3;
-    ws_.Edit6 = loaded.serverLogin;
-    s.serverLogin = ws_.Edit6;
-    ws_.Edit7 = loaded.serverPassword;
-    s.serverPassword = ws_.Edit7;
-    ws_.Edit8 = loaded.serverPort;
+    CurrentSettings& s = state_.settings;
+    state_.edSelected = loaded.gameFolder;
+    s.gameFolder = state_.edSelected;
+    state_.Edit4 = loaded.uploadFolder;
+    s.uploadFolder = state_.Edit4;
+    state_.Edit10 = loaded.downloadFolder;
+    s.downloadFolder = state_.Edit10;
+    state_.Edit11 = loaded.extractFolder;
+    s.extractFolder = state_.Edit11;
+    state_.Edit2 = loaded.clientAddress;
+    s.clientAddress = state_.Edit2;
+    state_.Edit12 = loaded.clientLogin;
+    s.clientLogin = state_.Edit12;
+    state_.Edit13 = loaded.clientPassword;
+    s.clientPassword = state_.Edit13;
+    state_.Edit3 = loaded.clientPort;
+    s.clientPort = state_.Edit3;
+    state_.Edit6 = loaded.serverLogin;
+    s.serverLogin = state_.Edit6;
+    state_.Edit7 = loaded.serverPassword;
+    s.serverPassword = state_.Edit7;
+    state_.Edit8 = loaded.serverPort;
     Edit8Change();
 
     // The header cells are the lists' own from their creation.
-    if (!ws_.settings.uploadFolder.empty()) {
+    if (!state_.settings.uploadFolder.empty()) {
         try {
-            ws_.ListBox1 = UploadListing(ws_.settings.uploadFolder);
+            state_.ListBox1 = UploadListing(state_.settings.uploadFolder);
         } catch (const std::exception&) {
             // An unreadable upload folder leaves the listing empty at start-up, without a message.
-            ws_.ListBox1.clear();
+            state_.ListBox1.clear();
         }
     }
     catchUp();
@@ -140,7 +140,7 @@ bool TForm1::FormClose() {
     bool closed = false;
     try {
         stopServer();
-        settings_.save(ws_.settings);
+        settings_.save(state_.settings);
         stopServer();
         closed = true;
     } catch (const std::exception& e) {
@@ -185,9 +185,9 @@ void TForm1::runOperation(HoldOff holdOff, const std::function<void()>& operatio
     catchUp();
 }
 
-void TForm1::updateLoginCopy() { service_.setLogin(ws_.Edit6, ws_.Edit7); }
+void TForm1::updateLoginCopy() { service_.setLogin(state_.Edit6, state_.Edit7); }
 
-void TForm1::updateUploadFolderCopy() { service_.setUploadFolder(ws_.settings.uploadFolder); }
+void TForm1::updateUploadFolderCopy() { service_.setUploadFolder(state_.settings.uploadFolder); }
 
 bool TForm1::chooseFolder(std::string& folder) {
     std::string chosen = "/";  // the chooser opens at the file-system root
@@ -199,23 +199,23 @@ bool TForm1::chooseFolder(std::string& folder) {
     return true;
 }
 
-DownloadPlace TForm1::downloadPlace() const { return {!ws_.Edit10.empty(), ws_.settings.downloadFolder}; }
+DownloadPlace TForm1::downloadPlace() const { return {!state_.Edit10.empty(), state_.settings.downloadFolder}; }
 
 std::vector<ListRecord> TForm1::uploadTableRows() const {
     // One row per archive made, and the upload log holds one line per archive.
     std::vector<ListRecord> rows;
     for (int r = 1; r <= Memo1->lineCount(); ++r)
-        rows.push_back({ws_.StringGrid3.cell(0, r), ws_.StringGrid3.cell(1, r), ws_.StringGrid3.cell(2, r)});
+        rows.push_back({state_.StringGrid3.cell(0, r), state_.StringGrid3.cell(1, r), state_.StringGrid3.cell(2, r)});
     return rows;
 }
 
 void TForm1::startServer() {
-    if (StartServer(!ws_.Edit4.empty(), ws_.settings.serverPort, service_, *Memo2, *ui_)) ws_.Edit9 = "activated";
+    if (StartServer(!state_.Edit4.empty(), state_.settings.serverPort, service_, *Memo2, *ui_)) state_.Edit9 = "activated";
 }
 
 void TForm1::stopServer() {
     StopServer(service_, *Memo2);
-    ws_.Edit9 = "inactive";
+    state_.Edit9 = "inactive";
 }
 
 // ---- page "FindArma" ----
@@ -224,41 +224,41 @@ void TForm1::Button1Click() {
     runOperation(HoldOff::None, [this] {
         const std::string chosen = chooser_->browseForFolder(this, "Choose your Arma2 Folder ");
         if (chosen.empty()) {
-            ws_.edSelected = "Nothing selected";
+            state_.edSelected = "Nothing selected";
         } else {
-            ws_.edSelected = chosen;
-            ws_.settings.gameFolder = ws_.edSelected;
+            state_.edSelected = chosen;
+            state_.settings.gameFolder = state_.edSelected;
         }
     });
 }
 
 void TForm1::Button2Click() {
     runOperation(HoldOff::None, [this] {
-        ScanInWindow rows(ws_.local, *ui_);
-        RunAddonScan(ws_.edSelected, rows, *ui_, [this] { SyncList(ws_.local, ws_.hosting, *ui_); });
+        ScanInWindow rows(state_.local, *ui_);
+        RunAddonScan(state_.edSelected, rows, *ui_, [this] { SyncList(state_.local, state_.hosting, *ui_); });
     });
 }
 
 void TForm1::Button3Click() {
-    runOperation(HoldOff::None, [this] { OpenList(ws_.local, *ui_); });
+    runOperation(HoldOff::None, [this] { OpenList(state_.local, *ui_); });
 }
 
 void TForm1::Button4Click() {
-    runOperation(HoldOff::None, [this] { SaveList(ws_.local, *ui_); });
+    runOperation(HoldOff::None, [this] { SaveList(state_.local, *ui_); });
 }
 
 // ---- page "Client Sync Addons" ----
 
 void TForm1::Button5Click() {
     runOperation(HoldOff::WorkPages, [this] {
-        ConnectResult connected = ConnectToServer({ws_.Edit2, ws_.Edit3, ws_.Edit12, ws_.Edit13}, session_, *Memo3, *ui_);
-        if (connected.outcome) ws_.ListBox2 = std::move(connected.listing);
+        ConnectResult connected = ConnectToServer({state_.Edit2, state_.Edit3, state_.Edit12, state_.Edit13}, session_, *Memo3, *ui_);
+        if (connected.outcome) state_.ListBox2 = std::move(connected.listing);
     });
 }
 
 void TForm1::Button6Click() {
     runOperation(HoldOff::WorkPages, [this] {
-        RetrieveServerList(downloadPlace(), session_, {ws_.local, ws_.server, ws_.CheckListBox1}, *Memo3, *ui_);
+        RetrieveServerList(downloadPlace(), session_, {state_.local, state_.server, state_.CheckListBox1}, *Memo3, *ui_);
     });
 }
 
@@ -268,74 +268,74 @@ void TForm1::Button17Click() {
 
 void TForm1::Button15Click() {
     runOperation(HoldOff::None, [this] {
-        if (chooseFolder(ws_.settings.downloadFolder)) ws_.Edit10 = ws_.settings.downloadFolder;
+        if (chooseFolder(state_.settings.downloadFolder)) state_.Edit10 = state_.settings.downloadFolder;
     });
 }
 
 void TForm1::Button16Click() {
     runOperation(HoldOff::None, [this] {
-        if (chooseFolder(ws_.settings.extractFolder)) ws_.Edit11 = ws_.settings.extractFolder;
+        if (chooseFolder(state_.settings.extractFolder)) state_.Edit11 = state_.settings.extractFolder;
     });
 }
 
 void TForm1::Button21Click() {
     runOperation(HoldOff::WorkPages, [this] {
-        DownloadTheZips(ws_.CheckListBox1.items(), downloadPlace(), session_, *Memo3, *ui_);
+        DownloadTheZips(state_.CheckListBox1.items(), downloadPlace(), session_, *Memo3, *ui_);
     });
 }
 
 void TForm1::Button22Click() {
     runOperation(HoldOff::WorkPages, [this] {
-        const ExtractRequest request{ws_.CheckListBox1.items(), !ws_.Edit10.empty() && !ws_.Edit11.empty(),
-                                     ws_.settings.downloadFolder, ws_.settings.extractFolder};
-        ExtractTheZips(request, *Memo3, &ws_.AbMeter2, *ui_);
+        const ExtractRequest request{state_.CheckListBox1.items(), !state_.Edit10.empty() && !state_.Edit11.empty(),
+                                     state_.settings.downloadFolder, state_.settings.extractFolder};
+        ExtractTheZips(request, *Memo3, &state_.AbMeter2, *ui_);
     });
 }
 
 void TForm1::Button7Click() {
-    runOperation(HoldOff::WorkPages, [this] { RemoveZipFiles(ws_.settings.downloadFolder, *Memo3); });
+    runOperation(HoldOff::WorkPages, [this] { RemoveZipFiles(state_.settings.downloadFolder, *Memo3); });
 }
 
 void TForm1::Button18Click() {
     runOperation(HoldOff::WorkPages, [this] {
-        ReadServerList(ws_.settings.downloadFolder, ws_.server, *ui_,
-                       [this] { ShowDiff(ws_.local, ws_.server, ws_.CheckListBox1, *ui_); });
+        ReadServerList(state_.settings.downloadFolder, state_.server, *ui_,
+                       [this] { ShowDiff(state_.local, state_.server, state_.CheckListBox1, *ui_); });
     });
 }
 
 void TForm1::Button20Click() {
-    runOperation(HoldOff::WorkPages, [this] { ShowDiff(ws_.local, ws_.server, ws_.CheckListBox1, *ui_); });
+    runOperation(HoldOff::WorkPages, [this] { ShowDiff(state_.local, state_.server, state_.CheckListBox1, *ui_); });
 }
 
 // ---- page "Server Host Addons" ----
 
 void TForm1::Button8Click() {
     runOperation(HoldOff::None, [this] {
-        if (!chooseFolder(ws_.settings.uploadFolder)) return;
-        ws_.Edit4 = ws_.settings.uploadFolder;
+        if (!chooseFolder(state_.settings.uploadFolder)) return;
+        state_.Edit4 = state_.settings.uploadFolder;
         updateUploadFolderCopy();  // the upload listing is not refreshed here
     });
 }
 
 void TForm1::Button9Click() {
-    runOperation(HoldOff::None, [this] { SyncList(ws_.local, ws_.hosting, *ui_); });
+    runOperation(HoldOff::None, [this] { SyncList(state_.local, state_.hosting, *ui_); });
 }
 
 void TForm1::Button11Click() {
     runOperation(HoldOff::None, [this] {
-        PackInWindow events(ws_, *ui_);
-        const PackRequest request{ws_.settings.gameFolder, ws_.Edit4.empty() ? std::string() : ws_.settings.uploadFolder,
-                                  ws_.local, ws_.hosting.entries.items()};
-        PackAndCopy(request, events, *Memo1, &ws_.AbMeter1, *ui_);
+        PackInWindow events(state_, *ui_);
+        const PackRequest request{state_.settings.gameFolder, state_.Edit4.empty() ? std::string() : state_.settings.uploadFolder,
+                                  state_.local, state_.hosting.entries.items()};
+        PackAndCopy(request, events, *Memo1, &state_.AbMeter1, *ui_);
     });
 }
 
 void TForm1::Button10Click() {
-    runOperation(HoldOff::None, [this] { ShowFiles(ws_.settings.uploadFolder, *Memo1); });
+    runOperation(HoldOff::None, [this] { ShowFiles(state_.settings.uploadFolder, *Memo1); });
 }
 
 void TForm1::Button14Click() {
-    runOperation(HoldOff::None, [this] { SaveServerList(ws_.settings.uploadFolder, uploadTableRows(), *ui_); });
+    runOperation(HoldOff::None, [this] { SaveServerList(state_.settings.uploadFolder, uploadTableRows(), *ui_); });
 }
 
 void TForm1::Button12Click() {
@@ -350,6 +350,6 @@ void TForm1::Button19Click() {
     runOperation(HoldOff::None, [this] { Memo2->clear(); });
 }
 
-void TForm1::Edit8Change() { ws_.settings.serverPort = ws_.Edit8; }
+void TForm1::Edit8Change() { state_.settings.serverPort = state_.Edit8; }
 
 }  // namespace quorvel

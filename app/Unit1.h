@@ -30,7 +30,7 @@ public:
     explicit TForm1(std::string settingsFile = {}, std::string keyFile = {});
     ~TForm1() override;  // FormDestroy: the client session aborts and disconnects as it goes
 
-    FormState& state() { return ws_; }
+    FormState& state() { return state_; }
     QtFrontend& frontend() { return *ui_; }
     HostingService& hostingService() { return service_; }
     ClientSession& clientSession() { return session_; }
@@ -91,7 +91,7 @@ private:
     void Button19Click();
     void Edit8Change();
 
-    FormState ws_;
+    FormState state_;
     SettingsFile settings_;
     std::unique_ptr<QtFrontend> ui_;
     std::unique_ptr<FolderChooser> chooser_;

@@ -234,14 +234,14 @@ void TForm1::buildPages() {
         for (const auto& [name, bounds, text, labelName, masked, count] : fields) {
             QLineEdit* field = nullptr;
             if (count) {
-                auto* counter = new CountEdit(count(ws_), page);
+                auto* counter = new CountEdit(count(state_), page);
                 views_.push_back(counter);
                 field = counter;
             } else {
                 std::function<void()> changed;
                 if (std::string_view(name) == "Edit8") changed = [this] { Edit8Change(); };
                 if (std::string_view(name) == "Edit6" || std::string_view(name) == "Edit7") changed = [this] { updateLoginCopy(); };
-                auto* edit = new FieldEdit(ws_.*text, page, std::move(changed));
+                auto* edit = new FieldEdit(state_.*text, page, std::move(changed));
                 views_.push_back(edit);
                 field = edit;
             }
@@ -279,7 +279,7 @@ void TForm1::buildPages() {
     addButtons(host, kHostButtons);
 
     // Page "FindArma"
-    auto* grid1 = new GridView(ws_.local.table, {462, 283}, findArma);
+    auto* grid1 = new GridView(state_.local.table, {462, 283}, findArma);
     Place(grid1, "StringGrid1", {24, 192, 753, 281}, LabelCaption(findArma, "Label28"));
     grid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     views_.push_back(grid1);
@@ -288,19 +288,19 @@ void TForm1::buildPages() {
     auto* memo3 = Memo3 = new LogView(client);
     Place(memo3, "Memo3", {128, 112, 257, 89});
     memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* grid2 = new GridView(ws_.server.table, {218, 150, 220}, client);
+    auto* grid2 = new GridView(state_.server.table, {218, 150, 220}, client);
     Place(grid2, "StringGrid2", {8, 240, 385, 241}, LabelCaption(client, "Label6"));
-    auto* meter2 = new MeterView(ws_.AbMeter2, client);
+    auto* meter2 = new MeterView(state_.AbMeter2, client);
     Place(meter2, "AbMeter2", {528, 217, 249, 15});
-    auto* mismatch = new CheckListView(ws_.CheckListBox1, client);
+    auto* mismatch = new CheckListView(state_.CheckListBox1, client);
     Place(mismatch, "CheckListBox1", {408, 240, 369, 241}, LabelCaption(client, "Label7"));
-    auto* listBox2 = new StringListView(ws_.ListBox2, client);
+    auto* listBox2 = new StringListView(state_.ListBox2, client);
     Place(listBox2, "ListBox2", {});
     views_.insert(views_.end(), {grid2, mismatch, listBox2});
     views_.push_back(meter2);
 
     // Page "Server Host Addons"
-    auto* hosting = new CheckListView(ws_.hosting.entries, host);
+    auto* hosting = new CheckListView(state_.hosting.entries, host);
     Place(hosting, "CheckListBox2", {8, 104, 377, 201});
     auto* memo1 = Memo1 = new LogView(host);
     Place(memo1, "Memo1", {8, 368, 377, 97});
@@ -308,15 +308,15 @@ void TForm1::buildPages() {
     memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* meter1 = new MeterView(ws_.AbMeter1, host);
+    auto* meter1 = new MeterView(state_.AbMeter1, host);
     Place(meter1, "AbMeter1", {8, 472, 377, 16});
-    auto* listBox1 = new StringListView(ws_.ListBox1, host);
+    auto* listBox1 = new StringListView(state_.ListBox1, host);
     Place(listBox1, "ListBox1", {432, 104, 321, 153}, LabelCaption(host, "Label31"));
     auto* memo2 = Memo2 = new LogView(host);
     Place(memo2, "Memo2", {432, 392, 321, 94}, LabelCaption(host, "Label32"));
     memo2->setReadOnly(true);
     memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* grid3 = new GridView(ws_.StringGrid3, {211, 151, 209}, host);
+    auto* grid3 = new GridView(state_.StringGrid3, {211, 151, 209}, host);
     Place(grid3, "StringGrid3", {});
     views_.insert(views_.end(), {hosting, listBox1, grid3});
     views_.push_back(meter1);
