@@ -70,6 +70,8 @@ TEST(Journey, AddonsTravelFromHostToPlayerByClicking) {
                                                       "All files packed and moved to the upload folder !",
                                                       "The serverlist File has been saved to the upload folder"}));
     ASSERT_EQ(host.find<QLineEdit>("Edit9")->text(), "activated");
+    EXPECT_EQ(host.find<QLineEdit>("Edit14")->text(), "4") << "archives made";
+    EXPECT_EQ(host.find<QPlainTextEdit>("Memo1")->blockCount(), 4) << "one upload log line per archive";
 
     // ---- player ----
     TempDir playerSettings;
@@ -87,6 +89,8 @@ TEST(Journey, AddonsTravelFromHostToPlayerByClicking) {
     for (int i = 0; i < mismatch->count(); ++i) missing.push_back(mismatch->item(i)->text().toStdString());
     EXPECT_EQ(missing, (std::vector<std::string>{"b.pbo.zip", "c.pbo.zip", "k.bikey.zip"}));
     Click(player, "Button21");
+    // The transfer log, written on the worker's thread, is all there when the click returns.
+    EXPECT_NE(player.find<QPlainTextEdit>("Memo3")->toPlainText().indexOf("Transfert Complete : k.bikey.zip"), -1);
     Click(player, "Button22");
     EXPECT_EQ(player.texts(), std::vector<std::string>{"All files have been listed !"});
 
