@@ -72,6 +72,9 @@ Arguments ParseArguments(const Args& args, std::initializer_list<Option> options
 }
 
 std::string ReadPasswordFile(const std::string& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        throw UsageError{"--password-file needs a file, and \"" + file + "\" is a folder"};
     std::ifstream in(file, std::ios::binary);
     if (!in) throw UsageError{"--password-file: " + FileOpenErrorMessage(file, errno)};
     std::string line;

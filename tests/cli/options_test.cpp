@@ -68,6 +68,8 @@ TEST(CliOptions, WrongWordsGetOneSentenceTheUsageAndStatusTwo) {
         Case{{"serve", "up", "--password-file", ""}, "quorvel-cli serve: --password-file needs a file name, not an empty text"},
         Case{{"serve", "up", "--password-file", noFile},
              "quorvel-cli serve: --password-file: Cannot open file \"" + noFile + "\". No such file or directory"},
+        Case{{"serve", "up", "--password-file", work.str()},
+             "quorvel-cli serve: --password-file needs a file, and \"" + work.str() + "\" is a folder"},
         Case{{"serve", "up", "--all"}, "quorvel-cli serve: unknown option --all"},
         Case{{"pack", "a", "b", "--bogus"}, "quorvel-cli pack: unknown option --bogus"},
     };
