@@ -61,6 +61,13 @@ std::string IniName(const std::string& executableName) {
     return (dot == std::string::npos || dot == 0 ? executableName : executableName.substr(0, dot)) + ".ini";
 }
 
+// An installed program (its AppStream metadata lies in the data folder beside its bin folder)
+// keeps its settings per user from the start; a copy run from a folder of its own keeps them
+// beside itself.
+bool Installed(const std::string& executableFolder) {
+    return ::access((executableFolder + "/" QUORVEL_INSTALLED_MARKER).c_str(), F_OK) == 0;
+}
+
 }  // namespace
 
 SettingsFile::SettingsFile(std::string path, std::string keyFile)
@@ -72,6 +79,7 @@ std::string SettingsFile::DefaultPath() {
     const auto slash = exe.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
     const std::string name = IniName(slash == std::string::npos ? exe : exe.substr(slash + 1));
+    if (Installed(folder)) return UserConfigFolder() + "/" + name;
     if (::access(folder.c_str(), W_OK) == 0) return folder + "/" + name;
     return UserConfigFolder() + "/" + name;
 }

@@ -15,7 +15,8 @@ public:
     explicit SettingsFile(std::string path = {}, std::string keyFile = {});
 
     // $QUORVEL_SETTINGS_FILE when set; otherwise beside the executable, or in the per-user
-    // configuration folder when the executable's folder cannot be written.
+    // configuration folder when the executable's folder cannot be written or the program is
+    // installed (in a bin folder beside the data folder that holds its metadata).
     static std::string DefaultPath();
     const std::string& path() const { return path_; }
 

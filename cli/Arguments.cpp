@@ -2,11 +2,44 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 
+#include "cli/Help.h"
 #include "util/Errors.h"
 
 namespace quorvel::cli {
+
+namespace {
+
+// Throws UsageError when `value` cannot be what the option's help says it is.
+void CheckValue(const std::string& option, const std::string& value) {
+    const OptionHelp* help = FindOption(option);
+    switch (help ? help->kind : ValueKind::Text) {
+        case ValueKind::Flag:
+        case ValueKind::Text:
+            return;
+        case ValueKind::Port: {
+            const bool digits = !value.empty() && value.size() <= 5 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(value) > 65535)
+                throw UsageError{option + " needs a port number from 0 to 65535, not '" + value + "'"};
+            return;
+        }
+        case ValueKind::Folder: {
+            if (value.empty()) throw UsageError{option + " needs a folder name, not an empty text"};
+            std::error_code error;
+            if (std::filesystem::exists(value, error) && !std::filesystem::is_directory(value, error))
+                throw UsageError{option + " needs a folder, and \"" + value + "\" is not one"};
+            return;
+        }
+        case ValueKind::File:
+            if (value.empty()) throw UsageError{option + " needs a file name, not an empty text"};
+            return;
+    }
+}
+
+}  // namespace
 
 std::string Arguments::value(std::string_view name, std::string fallback) const {
     const auto it = values.find(name);
@@ -28,15 +61,22 @@ Arguments ParseArguments(const Args& args, std::initializer_list<Option> options
             parsed.flags.insert(word);
             continue;
         }
-        if (i + 1 >= args.size()) throw UsageError{word + " needs a value"};
+        if (i + 1 >= args.size()) {
+            const OptionHelp* help = FindOption(word);
+            throw UsageError{word + " needs a value" + (help ? ": " + word + " " + std::string(help->value) : "")};
+        }
+        CheckValue(word, args[i + 1]);
         parsed.values[word] = args[++i];
     }
     return parsed;
 }
 
 std::string ReadPasswordFile(const std::string& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error))
+        throw UsageError{"--password-file needs a file, and \"" + file + "\" is a folder"};
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error(FileOpenErrorMessage(file, errno));
+    if (!in) throw UsageError{"--password-file: " + FileOpenErrorMessage(file, errno)};
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();

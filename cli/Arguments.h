@@ -24,10 +24,12 @@ struct Arguments {
     std::string value(std::string_view name, std::string fallback) const;
 };
 
-// Throws UsageError for an option the command does not take or one without its value.
+// Throws UsageError for an option the command does not take, one without its value, or a value
+// that cannot be what the option's help says (a port that is not a number, an empty folder name).
 Arguments ParseArguments(const Args& args, std::initializer_list<Option> options);
 
 // The first line of FILE: passwords come from a file so that they never show on a command line.
+// A file that cannot be read is a UsageError.
 std::string ReadPasswordFile(const std::string& file);
 
 }  // namespace quorvel::cli

@@ -75,8 +75,10 @@ TEST(ClientSync, NoHostListeningAndWrongWords) {
     auto noPort = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", "2l", "--download", dir.str(),
                              "--extract", dir.str()},
                             dir.str());
-    EXPECT_EQ(noPort.exitCode, 1);
-    EXPECT_NE(noPort.err.find("'2l' is not a valid integer value"), std::string::npos);
+    // A port that is not a number is a wrong command line, refused before any connection.
+    EXPECT_EQ(noPort.exitCode, 2);
+    EXPECT_NE(noPort.err.find("--port needs a port number from 0 to 65535, not '2l'"), std::string::npos);
+    EXPECT_EQ(noPort.out, "");
 
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"sync"}, {"sync", "h", "--download", "d"}, {"sync", "h", "i", "--download", "d"},

@@ -223,9 +223,11 @@ TEST_F(ServeCommand, PortThatCannotBeOpened) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Could not bind socket. Address and port are already in use.\n");
 
+    // A port that is not a number is a wrong command line, refused before anything starts.
     const auto bad = test::Run({QUORVEL_CLI_PATH, "serve", up.str(), "--port", "abc"}, {}, std::chrono::seconds(20));
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.err, "'abc' is not a valid integer value\n");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
+              "quorvel-cli serve: --port needs a port number from 0 to 65535, not 'abc'");
 }
 
 }  // namespace
