@@ -7,6 +7,10 @@
 #   package_test.sh BUILD_FOLDER
 set -euo pipefail
 
+if ((EUID != 0)); then
+    echo "skipped: installing into a root of its own and switching to an unprivileged user need root"
+    exit 77
+fi
 build=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/quorvel-package.XXXXXX)
 server_pid=""
