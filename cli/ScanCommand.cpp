@@ -35,10 +35,19 @@ int ScanCommand(const Args& args) {
     ScanFrontend ui;
     ws.settings.gameFolder = ws.edSelected = args[0];
 
-    RunAddonScan(ws, ui, [&] { SyncList(ws, ui); });
+    // The scan's own count, taken before "Sync List" may fall back on an older list file.
+    int listed = 0;
+    RunAddonScan(ws, ui, [&] {
+        listed = std::stoi(ws.Edit1);
+        SyncList(ws, ui);
+    });
     if (!ui.started()) return ui.exitStatus();
+    if (listed == 0) {
+        std::cout << 0 << std::endl;
+        ui.showMessage(Notice::Guard, "no list found to save");
+        return ui.exitStatus();
+    }
 
-    const int listed = std::stoi(ws.Edit1);
     for (int r = 1; r <= listed; ++r)
         std::cout << ws.StringGrid1.cell(0, r) << '\t' << ws.StringGrid1.cell(1, r) << '\n';
     std::cout << listed << std::endl;
