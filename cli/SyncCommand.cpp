@@ -2,7 +2,8 @@
 // the client page's steps in a row. "Open List" (addonlistfile.dat in the current folder),
 // "Connect To Server", "Retrieve Server List" (ending with the mismatch list, every item
 // ticked), "Download the Zip's" and "Extract the Zip's". The client log goes to standard output
-// as it grows; the first step that fails ends the command with exit status 1. Missing download
+// as it grows; the first step that fails ends the command with exit status 1, and so does an
+// archive entry that was not extracted (the log names it). Missing download
 // and extract folders are created, as the folder choosers create them.
 #include <atomic>
 #include <chrono>
@@ -135,8 +136,8 @@ int SyncCommand(const Args& args) {
 
     DownloadTheZips(ws, ui, session);
     if (failed()) return 1;
-    ExtractTheZips(ws, ui);
-    return failed() ? 1 : 0;
+    const std::size_t notExtracted = ExtractTheZips(ws, ui);
+    return failed() || notExtracted > 0 ? 1 : 0;
 }
 
 }  // namespace quorvel::cli

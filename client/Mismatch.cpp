@@ -1,7 +1,9 @@
 #include "client/Mismatch.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unistd.h>
 #include <unordered_set>
@@ -29,6 +31,26 @@ std::optional<std::string> FindArchive(const std::string& downloadFolder, const 
 
 std::atomic<bool> extracting{false};
 
+// Entries not extracted, one log line each, and the archives they belong to.
+class FailedArchives {
+public:
+    explicit FailedArchives(TextLog& log) : log_(log) {}
+    void add(const EntryFailure& failure) {
+        log_.append("Not extracted : " + failure.entry + " from " + failure.archive + " (" + failure.cause + ")");
+        std::lock_guard lock(mutex_);
+        archives_.insert(failure.archive);
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return archives_.size();
+    }
+
+private:
+    TextLog& log_;
+    mutable std::mutex mutex_;
+    std::set<std::string> archives_;
+};
+
 }  // namespace
 
 void ShowDiff(Workspace& ws, Frontend& ui) {
@@ -50,17 +72,17 @@ void DownloadTheZips(Workspace& ws, Frontend& ui, ClientSession& session) {
         if (item.checked) DownloadFile(ws, ui, session, item.text);
 }
 
-void ExtractTheZips(Workspace& ws, Frontend& ui) {
+std::size_t ExtractTheZips(Workspace& ws, Frontend& ui) {
     if (ws.CheckListBox1.count() == 0) {
         ui.showMessage(Notice::Guard, "Nothing in the difference list");
-        return;
+        return 0;
     }
     if (ws.Edit10.empty() || ws.Edit11.empty()) {
         ui.showMessage(Notice::Guard, " Define download or Extract folder please !");
-        return;
+        return 0;
     }
     // One run at a time: a click that arrives while the window waits for a run does nothing.
-    if (extracting.exchange(true)) return;
+    if (extracting.exchange(true)) return 0;
     struct Done {
         ~Done() { extracting = false; }
     } done;
@@ -69,8 +91,10 @@ void ExtractTheZips(Workspace& ws, Frontend& ui) {
     const std::string downloadFolder = ws.settings.downloadFolder;
     const std::string extractFolder = ws.settings.extractFolder;
     ws.AbMeter2 = 0;
+    FailedArchives failed(ws.Memo3);
     ui.runBlocking([&] {
-        ExtractionRun run(extractFolder, ExtractionRun::DefaultParallel(), &ws.AbMeter2);
+        ExtractionRun run(extractFolder, ExtractionRun::DefaultParallel(), &ws.AbMeter2,
+                          [&failed](const EntryFailure& f) { failed.add(f); });
         for (const auto& item : items) {
             const auto archive = FindArchive(downloadFolder, item.text);
             if (!archive) {
@@ -81,6 +105,7 @@ void ExtractTheZips(Workspace& ws, Frontend& ui) {
         }
         run.finish();
     });
+    return failed.count();
 }
 
 void RemoveZipFiles(Workspace& ws) {
