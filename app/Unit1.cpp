@@ -18,6 +18,9 @@ namespace quorvel {
 namespace {
 // Views catch up this often besides the catching up that every pump does.
 constexpr int kPollMilliseconds = 50;
+constexpr const char* kPasswordNotRead =
+    "A saved password could not be read here (it was saved by another user or on another computer). "
+    "The default password is used until you enter the password again.";
 }  // namespace
 
 TForm1::TForm1(std::string settingsFile, std::string keyFile)
@@ -53,7 +56,8 @@ void TForm1::FormCreate() {
 
     // Each value goes into its field, then into the current settings; the server port goes
     // through the field's change handler.
-    const CurrentSettings loaded = settings_.load();
+    bool passwordLost = false;
+    const CurrentSettings loaded = settings_.load(&passwordLost);
     CurrentSettings& s = ws_.settings;
     ws_.edSelected = loaded.gameFolder;
     s.gameFolder = ws_.edSelected;
@@ -90,6 +94,9 @@ void TForm1::FormCreate() {
     catchUp();
     updateLoginCopy();
     updateUploadFolderCopy();
+    // Told once the window is up, through the usual message box.
+    if (passwordLost)
+        QTimer::singleShot(0, this, [this] { ui_->showMessage(Notice::Info, kPasswordNotRead); });
 }
 
 bool TForm1::FormClose() {
