@@ -80,9 +80,6 @@ void ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryIn
                 if (percent && size > 0)
                     percent->store(static_cast<int>(done * 100 / size), std::memory_order_relaxed);
             });
-        // Blocks that a full disk could still refuse are claimed before the file takes the
-        // destination's place.
-        if (::fsync(fd) != 0) FailWithErrno();
         if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) FailWithErrno();
         const timespec times[2] = {{info.modified, 0}, {info.modified, 0}};
         if (::futimens(fd, times) != 0) FailWithErrno();
@@ -184,7 +181,7 @@ void ExtractionRun::add(const std::string& archivePath) {
         ZipEntryInfo info = reader->entry(i);
         auto parts = SafeEntryParts(info.name);
         if (!parts) {
-            report(info.name, "The name leads outside the extract folder");
+            report(info.name, info.name.empty() ? "The entry cannot be read" : "The name leads outside the extract folder");
             continue;
         }
         std::string relative;
