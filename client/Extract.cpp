@@ -153,6 +153,9 @@ void ExtractionRun::ensureFolders(const std::vector<std::string>& parts, std::si
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw Error("Cannot create folder \"" + path + "\". " + std::strerror(EEXIST));
+        // The walk at the start of the run does not follow links: a folder behind one is
+        // cleared of a killed run's files when this run first writes into it.
+        RemoveExtractLeftoversIn(path);
         verifiedFolders_.insert(relative);
     }
 }

@@ -33,7 +33,8 @@ using EntryFailureSink = std::function<void(const EntryFailure&)>;
 
 // One extraction run: archives are opened, checked and given their folders in the order they
 // are added, then written on worker threads, several at once where they touch different files.
-// Temporary files that a killed earlier run left in the extract folder are removed first.
+// Temporary files that a killed earlier run left in the extract folder are removed first, and
+// in each folder behind a link as the run comes to write into it.
 class ExtractionRun {
 public:
     ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent,

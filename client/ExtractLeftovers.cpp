@@ -7,7 +7,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -25,6 +24,23 @@ bool ProcessRuns(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 ||
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// Removes the leftovers in `folder`; its subfolders (links not included) go to `subfolders`.
+void RemoveLeftoversIn(const std::string& folder, std::vector<std::string>* subfolders) {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return;  // unreadable: nothing of ours can be found there
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode) && IsLeftoverOfEndedRun(name))
+            ::unlink(path.c_str());
+        else if (S_ISDIR(st.st_mode) && subfolders)
+            subfolders->push_back(path);
+    }
+}
 
 }  // namespace
 
@@ -47,28 +63,14 @@ bool IsLeftoverOfEndedRun(std::string_view name) {
 }
 
 void RemoveExtractLeftovers(const std::string& folder) {
-    std::set<std::pair<dev_t, ino_t>> seen;
     std::vector<std::string> pending{folder};
     while (!pending.empty()) {
         const std::string current = std::move(pending.back());
         pending.pop_back();
-        struct stat st {};
-        if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second)
-            continue;
-        std::unique_ptr<DIR, DirCloser> dir(::opendir(current.c_str()));
-        if (!dir) continue;  // unreadable: nothing of ours can be found there
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string path = current + "/" + std::string(name);
-            struct stat own {};
-            if (::lstat(path.c_str(), &own) != 0) continue;
-            if (S_ISREG(own.st_mode) && IsLeftoverOfEndedRun(name))
-                ::unlink(path.c_str());
-            else if (S_ISDIR(own.st_mode) || S_ISLNK(own.st_mode))
-                pending.push_back(path);  // a link is followed only when it leads to a folder
-        }
+        RemoveLeftoversIn(current, &pending);
     }
 }
+
+void RemoveExtractLeftoversIn(const std::string& folder) { RemoveLeftoversIn(folder, nullptr); }
 
 }  // namespace quorvel

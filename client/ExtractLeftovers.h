@@ -13,7 +13,9 @@ std::string ExtractTemporaryTemplate(const std::string& folder);
 // True for a name made from that template by a process that no longer runs.
 bool IsLeftoverOfEndedRun(std::string_view name);
 
-// Removes such files below `folder`, folders it links to included (each folder once).
+// Removes such files below `folder`; links are not followed (a link may lead anywhere).
 void RemoveExtractLeftovers(const std::string& folder);
+// Removes such files in `folder` itself: for a folder reached through a link.
+void RemoveExtractLeftoversIn(const std::string& folder);
 
 }  // namespace quorvel

@@ -373,12 +373,17 @@ TEST_F(ExtractTest, TemporaryFilesOfAKilledRunAreRemovedByTheNext) {
     ASSERT_EQ(temporary().size(), 1u) << "the killed run's file";
     const std::string running = ".extract-1-AbC123";  // process 1 runs
     root.write("extract/AddOns/" + running, "another run's");
+    // Behind a folder the player linked, a file of the same killed run.
+    const std::string killed = ".extract-" + std::to_string(child) + "-Zz0099";
+    root.write("elsewhere/" + killed, "killed run's");
+    fs::create_directory_symlink(root.path() / "elsewhere", extract / "Linked");
 
-    Archive("other.zip", {{"Other/o.pbo", "o"}});
+    Archive("other.zip", {{"Other/o.pbo", "o"}, {"Linked/l.pbo", "l"}});
     List({"other.zip"});
     EXPECT_EQ(ExtractTheZips(ws, ui), 0u);
 
     EXPECT_EQ(temporary(), std::vector<std::string>{running});
+    EXPECT_EQ(Snapshot(root.path() / "elsewhere"), (std::map<std::string, std::string>{{"l.pbo", "l"}}));
     EXPECT_EQ(ReadFile(extract / "Other/o.pbo"), "o");
 }
 
