@@ -133,11 +133,11 @@ std::string PasswordVault::protect(const std::string& password) const {
     return std::string(kMarker) + Base64(out);
 }
 
-std::string PasswordVault::reveal(const std::string& stored) const {
+std::optional<std::string> PasswordVault::reveal(const std::string& stored) const {
     if (stored.rfind(kMarker, 0) != 0) return stored;
     auto bytes = FromBase64(std::string_view(stored).substr(kMarker.size()));
     auto key = ReadKey(keyFile_);
-    if (!bytes || bytes->size() < kNonceBytes + kTagBytes || !key) return stored;
+    if (!bytes || bytes->size() < kNonceBytes + kTagBytes || !key) return std::nullopt;
 
     const std::size_t bodySize = bytes->size() - kNonceBytes - kTagBytes;
     unsigned char* nonce = bytes->data();
@@ -151,7 +151,8 @@ std::string PasswordVault::reveal(const std::string& stored) const {
               EVP_DecryptUpdate(ctx.get(), out, &len, body, static_cast<int>(bodySize)) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1 &&
               EVP_DecryptFinal_ex(ctx.get(), out + len, &tail) == 1;
-    return ok ? plain : stored;
+    if (!ok) return std::nullopt;
+    return plain;
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 // Passwords in the settings file are kept in a form bound to the user: AES-256-GCM with a
 // random key that lives in the user's private configuration folder, readable by the user alone.
 // A protected value reads "qvp1:" followed by base64 of nonce, ciphertext and tag.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,10 @@ public:
     // The protected form; makes the key on first use (folder 0700, file 0600).
     // Throws Error "Unable to write to <key file>" when no key can be had.
     std::string protect(const std::string& password) const;
-    // The password of a protected value; any other value (no marker, another user's key,
-    // damaged text) is the password in plain text.
-    std::string reveal(const std::string& stored) const;
+    // The password of a protected value, or a value without the marker as it stands (written
+    // by hand). Nothing for a protected value that this user's key cannot open (saved by
+    // another user or on another machine, or damaged): it is no password at all.
+    std::optional<std::string> reveal(const std::string& stored) const;
 
 private:
     std::string keyFile_;

@@ -71,35 +71,54 @@ bool Installed(const std::string& executableFolder) {
 }  // namespace
 
 SettingsFile::SettingsFile(std::string path, std::string keyFile)
-    : path_(path.empty() ? DefaultPath() : std::move(path)), vault_(std::move(keyFile)) {}
+    : SettingsFile(path.empty() ? DefaultLocation() : SettingsLocation{std::move(path), {}}, std::move(keyFile)) {}
 
-std::string SettingsFile::DefaultPath() {
-    if (const char* named = std::getenv("QUORVEL_SETTINGS_FILE"); named && *named) return named;
+SettingsFile::SettingsFile(SettingsLocation location, std::string keyFile)
+    : location_(std::move(location)), vault_(std::move(keyFile)) {}
+
+SettingsLocation SettingsFile::DefaultLocation() {
+    if (const char* named = std::getenv("QUORVEL_SETTINGS_FILE"); named && *named) return {named, {}};
     const std::string exe = ExecutablePath();
     const auto slash = exe.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
     const std::string name = IniName(slash == std::string::npos ? exe : exe.substr(slash + 1));
-    if (Installed(folder)) return UserConfigFolder() + "/" + name;
-    if (::access(folder.c_str(), W_OK) == 0) return folder + "/" + name;
-    return UserConfigFolder() + "/" + name;
+    // An installed program reads nothing beside itself: its bin folder is not where settings live.
+    if (Installed(folder)) return {UserConfigFolder() + "/" + name, {}};
+    if (::access(folder.c_str(), W_OK) == 0) return {folder + "/" + name, {}};
+    return {UserConfigFolder() + "/" + name, folder + "/" + name};
 }
 
-CurrentSettings SettingsFile::load() const {
-    const IniFile ini = IniFile::Load(path_);
+const std::string& SettingsFile::readPath() const {
+    if (location_.fallback.empty() || ::access(location_.file.c_str(), F_OK) == 0) return location_.file;
+    return location_.fallback;
+}
+
+CurrentSettings SettingsFile::load(bool* passwordLost) const {
+    const IniFile ini = IniFile::Load(readPath());
     CurrentSettings settings;
+    if (passwordLost) *passwordLost = false;
     for (const auto& [section, key, value, password] : kRead) {
-        if (auto text = ini.read(section, key)) settings.*value = password ? vault_.reveal(*text) : *text;
+        const auto text = ini.read(section, key);
+        if (!text) continue;
+        if (!password) {
+            settings.*value = *text;
+        } else if (auto revealed = vault_.reveal(*text)) {
+            settings.*value = std::move(*revealed);
+        } else if (passwordLost) {
+            *passwordLost = true;
+        }
     }
     return settings;
 }
 
 void SettingsFile::save(const CurrentSettings& settings) const {
-    if (path_.rfind(UserConfigFolder() + "/", 0) == 0) MakePrivateFolder(UserConfigFolder());
-    IniFile ini = IniFile::Load(path_);
+    const std::string& path = location_.file;
+    if (path.rfind(UserConfigFolder() + "/", 0) == 0) MakePrivateFolder(UserConfigFolder());
+    IniFile ini = IniFile::Load(readPath());  // the first save elsewhere keeps the other lines
     for (const auto& [section, key, value, password] : kWrite) {
         ini.write(section, key, password ? vault_.protect(settings.*value) : settings.*value);
     }
-    ini.save(path_);
+    ini.save(path);
 }
 
 }  // namespace quorvel

@@ -9,24 +9,37 @@
 
 namespace quorvel {
 
+// Where the settings live.
+struct SettingsLocation {
+    std::string file;      // read and saved
+    std::string fallback;  // read instead while `file` does not exist yet; empty: none
+};
+
 class SettingsFile {
 public:
-    // `path` empty: DefaultPath(). `keyFile` empty: the vault's default key file.
+    // `path` empty: DefaultLocation(). `keyFile` empty: the vault's default key file.
     explicit SettingsFile(std::string path = {}, std::string keyFile = {});
+    SettingsFile(SettingsLocation location, std::string keyFile);
 
-    // $QUORVEL_SETTINGS_FILE when set; otherwise beside the executable, or in the per-user
-    // configuration folder when the executable's folder cannot be written or the program is
-    // installed (in a bin folder beside the data folder that holds its metadata).
-    static std::string DefaultPath();
-    const std::string& path() const { return path_; }
+    // $QUORVEL_SETTINGS_FILE when set; in the per-user configuration folder when the program is
+    // installed (in a bin folder beside the data folder that holds its metadata); otherwise
+    // beside the executable. When the executable's folder cannot be written, the file is saved
+    // in the per-user configuration folder and read from there once it exists (it holds the
+    // newer values); until then the file beside the executable is read.
+    static SettingsLocation DefaultLocation();
+    static std::string DefaultPath() { return DefaultLocation().file; }
+    const std::string& path() const { return location_.file; }
 
-    // Missing file, section or key: that value's default, without a message.
-    CurrentSettings load() const;
+    // Missing file, section or key: that value's default, without a message. A password that
+    // cannot be unprotected is not set either; `passwordLost` then tells so.
+    CurrentSettings load(bool* passwordLost = nullptr) const;
     // Throws Error "Unable to write to <path>"; the file is then left as it was.
     void save(const CurrentSettings& settings) const;
 
 private:
-    std::string path_;
+    const std::string& readPath() const;
+
+    SettingsLocation location_;
     PasswordVault vault_;
 };
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <exception>
 
 #include "client/Connection.h"
@@ -66,6 +67,10 @@ private:
     QtFrontend& ui_;
 };
 
+constexpr const char* kPasswordNotRead =
+    "A saved password could not be read here (it was saved by another user or on another computer). "
+    "The default password is used until you enter the password again.";
+
 }  // namespace
 
 TForm1::TForm1(std::string settingsFile, std::string keyFile)
@@ -95,7 +100,8 @@ void TForm1::FormCreate() {
 
     // Each value goes into its field, then into the current settings; the server port goes
     // through the field's change handler.
-    const CurrentSettings loaded = settings_.load();
+    bool passwordLost = false;
+    const CurrentSettings loaded = settings_.load(&passwordLost);
     CurrentSettings& s = state_.settings;
     state_.edSelected = loaded.gameFolder;
     s.gameFolder = state_.edSelected;
@@ -132,6 +138,9 @@ void TForm1::FormCreate() {
     catchUp();
     updateLoginCopy();
     updateUploadFolderCopy();
+    // Told once the window is up, through the usual message box.
+    if (passwordLost)
+        QTimer::singleShot(0, this, [this] { ui_->showMessage(Notice::Info, kPasswordNotRead); });
 }
 
 bool TForm1::FormClose() {

@@ -22,6 +22,14 @@ int ScanCommand(const Args& args) {
     const auto listed = RunAddonScan(args[0], rows, ui, [&] { SyncList(local, hosting, ui); });
     if (!listed) return ui.exitStatus();
 
+    // The scan's own count: "Sync List" may have fallen back on an older list file, which is
+    // neither shown nor saved again as this scan's result.
+    if (*listed == 0) {
+        std::cout << 0 << std::endl;
+        ui.showMessage(Notice::Guard, "no list found to save");
+        return ui.exitStatus();
+    }
+
     for (int r = 1; r <= *listed; ++r)
         std::cout << local.table.cell(0, r) << '\t' << local.table.cell(1, r) << '\n';
     std::cout << *listed << std::endl;

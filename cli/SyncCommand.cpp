@@ -2,9 +2,10 @@
 // the client page's steps in a row. "Open List" (addonlistfile.dat in the current folder),
 // "Connect To Server", "Retrieve Server List" (ending with the mismatch list, every item
 // ticked), "Download the Zip's" and "Extract the Zip's". The client log goes to standard output
-// as it grows; the first step that fails ends the command with exit status 1, and the cause of
-// every failure goes to standard error. Missing download and extract folders are created, as the
-// folder choosers create them.
+// as it grows; the first step that fails ends the command with exit status 1, and so does an
+// archive entry that was not extracted (the log names it; the other archives are still unpacked).
+// The cause of every failure goes to standard error. Missing download and extract folders are
+// created, as the folder choosers create them.
 #include <filesystem>
 #include <iostream>
 #include <string>

@@ -1,10 +1,12 @@
 #include "client/Download.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -44,13 +46,23 @@ std::string CreateIncomingFile(const std::string& folder) {
     throw Error("Cannot create a file in " + folder);
 }
 
+// A file that arrived shorter than the host announced was cut off on the way or changed while
+// it was sent; it is not the archive the host holds.
+void RequireAnnouncedSize(const std::string& path, std::int64_t announced) {
+    if (announced < 0) return;  // no size announced
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) RaiseLastOSError();
+    if (st.st_size < announced) throw Error("The transfer ended short of the announced size");
+}
+
 // Fetches `name` under a temporary name and moves it over the destination only when it is
 // complete, so a failed download keeps the copy that was there before.
-void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& folder) {
+void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& folder, std::int64_t announced) {
     const std::string destination = JoinPath(folder, name);
     const std::string incoming = CreateIncomingFile(folder);
     try {
         ftp.Get(name, incoming);
+        RequireAnnouncedSize(incoming, announced);
         if (std::rename(incoming.c_str(), destination.c_str()) != 0) RaiseLastOSError();
     } catch (...) {
         ::unlink(incoming.c_str());
@@ -66,6 +78,16 @@ Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const s
         ui.showMessage(Notice::Guard, " No Download folder picked :)");
         return Outcome::Failure(" No Download folder picked :)", {});
     }
+    const auto failed = [&](const std::string& cause) {
+        clientLog.append(kSomethingWrong);
+        return Outcome::Failure(kSomethingWrong, name + ": " + cause);
+    };
+    // A name that is no plain file name is never sent: one holding a line break would not even
+    // be a single command.
+    const std::string& folder = place.folder;
+    if (!IsPlainFileName(name)) return failed("\"" + name + "\" is not a plain file name");
+    if (folder.empty()) return failed("no download folder is set");
+
     FtpClient& ftp = session.ftp();
     TransferState& state = session.transfer();
     state.CurrentDownloadName = name;
@@ -74,24 +96,19 @@ Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const s
         ftp.TransferType(FtpTransferType::Binary);
         state.ExpectedSize = ftp.Size(name);
     });
+    const std::int64_t announced = state.ExpectedSize;
 
-    const std::string& folder = place.folder;
     std::string cause;
-    if (!IsPlainFileName(name)) {
-        cause = "\"" + name + "\" is not a plain file name";
-    } else if (folder.empty()) {
-        cause = "no download folder is set";
-    } else {
+    {
         TransferLogBinding log(session, clientLog);
         try {
-            ui.runBlocking([&] { FetchReplacing(ftp, name, folder); });
+            ui.runBlocking([&] { FetchReplacing(ftp, name, folder, announced); });
             return Outcome::Success();
         } catch (const std::exception& e) {
             cause = e.what();
         }
     }
-    clientLog.append(kSomethingWrong);
-    return Outcome::Failure(kSomethingWrong, name + ": " + cause);
+    return failed(cause);
 }
 
 Outcome RetrieveServerList(const DownloadPlace& place, ClientSession& session, ClientLists lists, LogSink& clientLog,

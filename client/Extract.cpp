@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "client/ExtractLeftovers.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
 
@@ -25,24 +25,15 @@ bool IsDrive(std::string_view part) {
     return part.size() >= 2 && std::isalpha(static_cast<unsigned char>(part[0])) && part[1] == ':';
 }
 
-std::string Canonical(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-bool Inside(const std::string& canonical, const std::string& root) {
-    if (canonical.empty() || root.empty()) return false;
-    if (canonical == root) return true;
-    const std::string prefix = root == "/" ? root : root + "/";
-    return canonical.compare(0, prefix.size(), prefix) == 0;
-}
+// The system's text alone: it ends up in one log line.
+[[noreturn]] void FailWithErrno() { throw Error(SystemErrorText(errno)); }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
-            RaiseLastOSError();
+            FailWithErrno();
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -54,10 +45,9 @@ std::string ParentOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// A failed entry leaves nothing at its destination (a folder there is not the entry's to remove).
-void RemoveFile(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -79,16 +69,17 @@ std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedNa
     return parts;
 }
 
+Outcome EntryNotExtracted(const std::string& archivePath, const std::string& entry, std::string cause) {
+    return Outcome::Failure("Not extracted : " + entry + " from " + FileNameOf(archivePath), std::move(cause));
+}
+
+std::string NotExtractedLine(const Outcome& failure) { return failure.message() + " (" + failure.cause() + ")"; }
+
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
                      const std::string& destination, std::atomic<int>* percent) {
-    const std::string failed = "Cannot extract \"" + info.name + "\" to \"" + destination + "\"";
-    std::string temporary = ParentOf(destination) + "/.extract-XXXXXX";
+    std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        RemoveFile(destination);
-        return Outcome::Failure(failed, SystemErrorText(code));
-    }
+    if (fd < 0) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(errno));
     try {
         reader.read(
             index, [fd](const char* data, std::size_t size) { WriteAll(fd, data, size); },
@@ -96,20 +87,19 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
                 if (percent && size > 0)
                     percent->store(static_cast<int>(done * 100 / size), std::memory_order_relaxed);
             });
-        if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) RaiseLastOSError();
+        if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) FailWithErrno();
         const timespec times[2] = {{info.modified, 0}, {info.modified, 0}};
-        if (::futimens(fd, times) != 0) RaiseLastOSError();
+        if (::futimens(fd, times) != 0) FailWithErrno();
         const int closed = ::close(fd);
         fd = -1;
-        if (closed != 0) RaiseLastOSError();
-        if (std::rename(temporary.c_str(), destination.c_str()) != 0) RaiseLastOSError();
+        if (closed != 0) FailWithErrno();
+        if (std::rename(temporary.c_str(), destination.c_str()) != 0) FailWithErrno();
         if (percent) percent->store(100, std::memory_order_relaxed);
         return Outcome::Success();
     } catch (const std::exception& e) {
         if (fd >= 0) ::close(fd);
         ::unlink(temporary.c_str());
-        RemoveFile(destination);
-        return Outcome::Failure(failed, e.what());
+        return EntryNotExtracted(reader.path(), info.name, e.what());
     }
 }
 
@@ -162,9 +152,9 @@ void ExtractionRun::waitForConflicts(const std::set<std::string>& touched) {
     }
 }
 
-// Creates the first `count` parts below the extract folder; false when one of them turns out
-// to lead outside it (a link). Throws when a folder cannot be created.
-bool ExtractionRun::ensureFolders(const std::vector<std::string>& parts, std::size_t count) {
+// Creates the first `count` parts below the extract folder. A part that is a link to a folder
+// is the player's own and is kept. Throws when a folder cannot be created.
+void ExtractionRun::ensureFolders(const std::vector<std::string>& parts, std::size_t count) {
     std::string relative;
     for (std::size_t k = 0; k < count; ++k) {
         relative += "/" + parts[k];
@@ -172,20 +162,24 @@ bool ExtractionRun::ensureFolders(const std::vector<std::string>& parts, std::si
         const std::string path = (folder_ == "/" ? "" : folder_) + relative;
         if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
             throw Error("Cannot create folder \"" + path + "\". " + std::strerror(errno));
-        if (!Inside(Canonical(path), canonicalRoot_)) return false;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw Error("Cannot create folder \"" + path + "\". " + std::strerror(EEXIST));
+        // The walk at the start of the run does not follow links: a folder behind one is
+        // cleared of a killed run's files when this run first writes into it.
+        RemoveExtractLeftoversIn(path);
         verifiedFolders_.insert(relative);
     }
-    return true;
 }
 
 void ExtractionRun::add(const std::string& archivePath) {
     auto reader = std::make_unique<ZipReader>(archivePath);
     if (!DirectoryExists(folder_))
         throw Error("Cannot open folder \"" + folder_ + "\". " + std::strerror(ENOENT));
-    if (canonicalRoot_.empty()) canonicalRoot_ = Canonical(folder_);
+    if (!cleaned_) {
+        RemoveExtractLeftovers(folder_);
+        cleaned_ = true;
+    }
 
     struct Named {
         std::uint64_t index;
@@ -197,7 +191,12 @@ void ExtractionRun::add(const std::string& archivePath) {
     for (std::uint64_t i = 0; i < reader->count(); ++i) {
         ZipEntryInfo info = reader->entry(i);
         auto parts = SafeEntryParts(info.name);
-        if (!parts) continue;  // would land outside: passed over
+        if (!parts) {
+            failures_.push_back(EntryNotExtracted(
+                archivePath, info.name,
+                info.name.empty() ? "The entry cannot be read" : "The name leads outside the extract folder"));
+            continue;
+        }
         std::string relative;
         for (const auto& part : *parts) touched.insert(relative += "/" + part);
         named.push_back({i, std::move(*parts), std::move(info)});
@@ -208,7 +207,8 @@ void ExtractionRun::add(const std::string& archivePath) {
     std::vector<Planned> planned;
     for (auto& entry : named) {
         const std::size_t folders = entry.info.isDirectory ? entry.parts.size() : entry.parts.size() - 1;
-        if (!ensureFolders(entry.parts, folders) || entry.info.isDirectory) continue;
+        ensureFolders(entry.parts, folders);
+        if (entry.info.isDirectory) continue;
         std::string destination = folder_ == "/" ? "" : folder_;
         for (const auto& part : entry.parts) destination += "/" + part;
         job.files.insert(destination.substr(folder_ == "/" ? 0 : folder_.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacking archives below the extract folder: stored paths restored, folders created, files
-// replaced whole, each with its entry's date, time and mode; nothing is ever written outside.
+// replaced whole, each with its entry's date, time and mode. No stored name leads outside; a
+// folder that the player replaced by a link (archives never make links) is written through.
 #include <atomic>
 #include <cstddef>
 #include <future>
@@ -21,8 +22,16 @@ namespace quorvel {
 // a drive, a ".." part, or no part at all.
 std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedName);
 
+// The failure of an entry that was passed over or could not be written: "Not extracted : "
+// with the stored name and the archive's file name, and the cause.
+Outcome EntryNotExtracted(const std::string& archivePath, const std::string& entry, std::string cause);
+// Its line in the client log: "Not extracted : <entry> from <archive> (<cause>)".
+std::string NotExtractedLine(const Outcome& failure);
+
 // One extraction run: archives are opened, checked and given their folders in the order they
 // are added, then written on worker threads, several at once where they touch different files.
+// Temporary files that a killed earlier run left in the extract folder are removed first, and
+// in each folder behind a link as the run comes to write into it.
 class ExtractionRun {
 public:
     ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent);
@@ -33,10 +42,12 @@ public:
 
     // Opens `archivePath` and prepares its entries. Throws (ending the run) when the archive is
     // missing, empty or not an archive, the extract folder is missing, or a folder cannot be
-    // created. Entries that would land outside the extract folder are passed over.
+    // created. Entries whose names would lead outside the extract folder are passed over; they
+    // come back from finish() as failures, as do entries that cannot be read or written.
     void add(const std::string& archivePath);
     // Waits for every archive added so far; an archive is released as soon as it is unpacked.
-    // Returns the entries of the run that could not be written, each with its cause.
+    // Returns the entries of the run that were passed over or could not be written, each with its
+    // cause.
     std::vector<Outcome> finish();
 
     static std::size_t DefaultParallel();
@@ -54,20 +65,22 @@ private:
 
     void waitForConflicts(const std::set<std::string>& touched);
     void collect(Job& job);
-    bool ensureFolders(const std::vector<std::string>& parts, std::size_t count);
+    void ensureFolders(const std::vector<std::string>& parts, std::size_t count);
 
-    std::string folder_, canonicalRoot_;
+    std::string folder_;
     std::size_t parallel_;
     std::atomic<int>* percent_;
+    bool cleaned_ = false;
     std::vector<Job> jobs_;
-    std::set<std::string> verifiedFolders_;  // relative, already known to lie inside
+    std::set<std::string> verifiedFolders_;  // relative, already made
     std::vector<Outcome> failures_;
 };
 
 // Writes one entry's data to `destination` through a temporary file beside it, which replaces
-// the destination only when the data were read whole and correct. On failure the temporary
-// file and whatever the destination held are removed, and the failure comes back with its cause.
+// the destination only when the data were read whole and correct and written whole. On failure
+// the temporary file is removed, the destination keeps what it held, and the failure comes back
+// with its cause (EntryNotExtracted).
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                  const std::string& destination, std::atomic<int>* percent);
+                     const std::string& destination, std::atomic<int>* percent);
 
 }  // namespace quorvel

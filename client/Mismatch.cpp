@@ -78,15 +78,26 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
     std::vector<Outcome> failures;
     ui.runBlocking([&] {
         ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent);
-        for (const auto& item : request.items) {
-            const auto archive = FindArchive(downloadFolder, item.text);
-            if (!archive) {
-                clientLog.append("No archive found : " + item.text);
-                continue;
+        // The entries not extracted are named once the archives added so far are done, also
+        // when an archive ends the run.
+        const auto finish = [&] {
+            failures = run.finish();
+            for (const auto& failure : failures) clientLog.append(NotExtractedLine(failure));
+        };
+        try {
+            for (const auto& item : request.items) {
+                const auto archive = FindArchive(downloadFolder, item.text);
+                if (!archive) {
+                    clientLog.append("No archive found : " + item.text);
+                    continue;
+                }
+                run.add(JoinPath(downloadFolder, *archive));
             }
-            run.add(JoinPath(downloadFolder, *archive));
+        } catch (...) {
+            finish();
+            throw;
         }
-        failures = run.finish();
+        finish();
     });
     return failures;
 }

@@ -28,8 +28,9 @@ struct ExtractRequest {
 };
 // "Extract the Zip's": unpacks the archive of every item below the extract folder ("No archive
 // found : " and the item in the client log when there is none). "Nothing in the difference
-// list" and " Define download or Extract folder please !" as guards. Throws the failure that
-// ends the run; returns the entries that could not be written, each with its cause.
+// list" and " Define download or Extract folder please !" as guards. Every entry that was not
+// extracted gets a "Not extracted : <entry> from <archive> (<cause>)" line in the client log, also
+// when a failure ends the run, which is then thrown; returns those entries, each with its cause.
 std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, std::atomic<int>* percent,
                                     Frontend& ui);
 // "Remove ZipFiles": deletes the download folder's archives, logging each name.

@@ -70,7 +70,10 @@ ZipReader::ZipReader(const std::string& path) : path_(path) {
     if (!S_ISREG(st.st_mode)) Fail(path, "It is not a file");
     if (st.st_size == 0) Fail(path, "The file is empty");
     int error = 0;
-    zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    // No comparison of local and central headers: writers that stream (data descriptors) state
+    // sizes in the local header that the library's check refuses, although the archive is sound.
+    // Each entry's data are still checked against its stated size and CRC while read.
+    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (!zip_) Fail(path, LibraryError(error));
     const zip_int64_t count = zip_get_num_entries(zip_, 0);
     count_ = count > 0 ? static_cast<std::uint64_t>(count) : 0;

@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <sys/stat.h>
 
+#include "host/ListedEntry.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
@@ -55,6 +56,14 @@ ftpserver::ListingItem ItemOf(const DirEntry& entry, const std::string& path) {
     return item;
 }
 
+// The FTP path as a client may be shown it: from the root, runs of "/" taken as one.
+std::string ShownFtpPath(const std::string& ftpPath) {
+    std::string shown = "/";
+    for (char c : ftpPath)
+        if (c != '/' || shown.back() != '/') shown.push_back(c);
+    return shown;
+}
+
 std::string ReverseLookup(const ftpserver::SocketAddress& address) {
     char host[NI_MAXHOST] = {};
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address.storage), address.length, host, sizeof host,
@@ -83,9 +92,9 @@ std::optional<std::string> ConfinedLocalName(const std::string& uploadFolder, co
 }
 
 // Opens an existing regular file inside the upload folder for reading; anything else fails
-// with the open error for the local name.
+// with the open error for the FTP path (where the upload folder lies is no client's business).
 std::unique_ptr<FileStream> OpenForReading(const std::string& uploadFolder, const std::string& ftpPath) {
-    const std::string shown = LocalName(uploadFolder, ftpPath);
+    const std::string shown = ShownFtpPath(ftpPath);
     const auto real = ConfinedLocalName(uploadFolder, ftpPath);
     if (!real) throw Error(FileOpenErrorMessage(shown, ENOENT));
     UniqueFd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
@@ -136,12 +145,15 @@ void FileService::IdFTPServer1ListDirectory(ClientContext& ASender, const std::s
                                             Listing& ADirectoryListing, const std::string&,
                                             const std::string& ASwitches) {
     if (ASwitches.find('s') != std::string::npos) ADirectoryListing.addSwitch('s');
-    const auto folder = ConfinedLocalName(uploadFolder(), ASender.homeFolder + APath);
-    if (!folder || !DirectoryExists(*folder)) return;  // a file or nothing: an empty listing
+    const std::string upload = uploadFolder();
+    const auto folder = ConfinedLocalName(upload, ASender.homeFolder + APath);
+    const auto root = ConfinedLocalName(upload, "/");
+    if (!folder || !root || !DirectoryExists(*folder)) return;  // a file or nothing: an empty listing
 
     DirSearch search(JoinPath(*folder, "*.*"), kEveryEntry);
     DirEntry entry;
     while (search.next(entry)) {
+        if (!ShownInListings(*root, JoinPath(*folder, entry.name), entry.name)) continue;
         ftpserver::ListingItem item = ItemOf(entry, JoinPath(*folder, entry.name));
         item.blocks = static_cast<std::uint32_t>((entry.size + 1023) / 1024);
         const bool folderEntry = entry.isDirectory();

@@ -7,6 +7,7 @@
 
 #include "util/DirSearch.h"
 #include "util/Paths.h"
+#include "util/Utf8.h"
 
 namespace quorvel {
 
@@ -74,7 +75,7 @@ bool IsGameFolder(const std::string& gameFolder) {
 }
 
 std::string RelativeAddonPath(std::string_view full, std::size_t gameFolderLength) {
-    std::string relative(full.substr(std::min(gameFolderLength, full.size()), kAddonPathChars));
+    std::string relative(Utf8Prefix(full.substr(std::min(gameFolderLength, full.size())), kAddonPathChars));
     std::replace(relative.begin(), relative.end(), '/', '\\');
     return relative;
 }

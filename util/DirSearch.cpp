@@ -132,11 +132,12 @@ std::uint32_t GetFileAttributesOf(const std::string& path) {
 bool SetFileAttributesOf(const std::string& path, std::uint32_t attributes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & Attr::ReadOnly)
-        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    else
-        mode |= S_IWUSR;
+    // A folder's read-only attribute never stops writing into it: folders keep their permissions.
+    if (S_ISDIR(st.st_mode)) return true;
+    // Read-only is the owner's write bit alone, so that setting and clearing it gives back the
+    // mode the file had.
+    const mode_t mode = (attributes & Attr::ReadOnly) ? (st.st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR))
+                                                      : (st.st_mode & 07777) | S_IWUSR;
     return ::chmod(path.c_str(), mode) == 0;
 }
 

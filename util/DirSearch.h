@@ -58,7 +58,8 @@ private:
 void ListFolderNames(const std::string& pattern, std::uint32_t mask, std::vector<std::string>& list);
 
 // Attribute word of a path (Attr::Invalid when it does not exist), and the setter for
-// read-only (owner write bit); hidden, system and archive cannot be changed on POSIX.
+// read-only (a file's owner write bit; on a folder it changes nothing, since a read-only folder
+// still takes new files); hidden, system and archive cannot be changed on POSIX.
 std::uint32_t GetFileAttributesOf(const std::string& path);
 bool SetFileAttributesOf(const std::string& path, std::uint32_t attributes);
 

@@ -1,6 +1,7 @@
 #include "util/IniFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -195,10 +196,30 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+// Where `path` leads once every link on its last part is followed (a bounded number, as the
+// system does); `path` itself when it is no link. A dangling link leads to the file it names.
+std::string LinkTarget(std::string path) {
+    constexpr int kMaxLinks = 40;
+    for (int followed = 0; followed < kMaxLinks; ++followed) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;  // not a link
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const auto slash = path.rfind('/');
+            if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        }
+        path = std::move(next);
+    }
+    return path;
+}
+
 }  // namespace
 
-void IniFile::save(const std::string& path) const {
-    const Error failure("Unable to write to " + path);
+void IniFile::save(const std::string& named) const {
+    const Error failure("Unable to write to " + named);
+    // A link is kept: the file it leads to is the one replaced.
+    const std::string path = LinkTarget(named);
     // A new file may hold protected passwords: readable by its owner alone.
     mode_t mode = S_IRUSR | S_IWUSR;
     if (struct stat old{}; ::stat(path.c_str(), &old) == 0) {

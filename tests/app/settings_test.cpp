@@ -102,17 +102,21 @@ TEST(SettingsFile, PasswordsAreProtectedForTheUserAlone) {
     Files f;
     f.dir.write("quorvel.ini", "[serverpassword]\nserverpasswordLast=written by hand\n"
                                "[clientpassword]\nclientpasswordLast=qvp1:not-base64!\n");
-    CurrentSettings s = f.file.load();
+    bool lost = false;
+    CurrentSettings s = f.file.load(&lost);
     EXPECT_EQ(s.serverPassword, "written by hand") << "a plain value is the password";
-    EXPECT_EQ(s.clientPassword, "qvp1:not-base64!") << "a value that does not decrypt is the password";
+    EXPECT_EQ(s.clientPassword, CurrentSettings{}.clientPassword) << "a value that does not decrypt is not set";
+    EXPECT_TRUE(lost);
+    s.clientPassword = "entered again";
 
     f.file.save(s);
     const auto stored = IniFile::Load(f.ini).read("serverpassword", "serverpasswordLast");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->rfind("qvp1:", 0), 0u);
     EXPECT_EQ(stored->find("hand"), std::string::npos);
-    EXPECT_EQ(f.file.load().serverPassword, "written by hand");
-    EXPECT_EQ(f.file.load().clientPassword, "qvp1:not-base64!");
+    EXPECT_EQ(f.file.load(&lost).serverPassword, "written by hand");
+    EXPECT_EQ(f.file.load().clientPassword, "entered again");
+    EXPECT_FALSE(lost);
 
     struct stat st{};
     ASSERT_EQ(::stat(f.key.c_str(), &st), 0);
@@ -120,11 +124,38 @@ TEST(SettingsFile, PasswordsAreProtectedForTheUserAlone) {
     ASSERT_EQ(::stat((f.dir.path() / "private").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // Another user's key cannot read it: the stored text is then taken as it stands.
+    // Another user's key cannot read it: the password is then not set, and never its stored text.
     SettingsFile stranger(f.ini, (f.dir.path() / "other/password.key").string());
     stranger.save(CurrentSettings{});  // makes the stranger's own key
     f.dir.write("quorvel.ini", "[serverpassword]\nserverpasswordLast=" + *stored + "\n");
-    EXPECT_EQ(stranger.load().serverPassword, *stored);
+    EXPECT_EQ(stranger.load(&lost).serverPassword, CurrentSettings{}.serverPassword);
+    EXPECT_TRUE(lost);
+    // Without any key (a copy of the install moved to another machine) likewise.
+    SettingsFile keyless(f.ini, (f.dir.path() / "none/password.key").string());
+    EXPECT_EQ(keyless.load(&lost).serverPassword, CurrentSettings{}.serverPassword);
+    EXPECT_TRUE(lost);
+}
+
+// Where the executable's folder cannot be written: the file beside it is read until a save has
+// gone to the per-user file, which from then on is read and saved; the one beside stays as it was.
+TEST(SettingsFile, AFileThatCannotBeSavedBesideIsReadThenSavedPerUser) {
+    TempDir dir;
+    const std::string besideText = "[ArmaPath]\narmaLast=/games/beside\n[serverport]\nserverportLast=2121\n";
+    const auto beside = dir.write("program/quorvel.ini", besideText).string();
+    const std::string perUser = (dir.path() / "config/quorvel/quorvel.ini").string();
+    const std::string key = (dir.path() / "config/quorvel/password.key").string();
+    const SettingsLocation location{perUser, beside};
+
+    CurrentSettings s = SettingsFile(location, key).load();
+    EXPECT_EQ(s.gameFolder, "/games/beside");
+    EXPECT_EQ(s.serverPort, "2121");
+
+    s.gameFolder = "/games/newer";
+    SettingsFile(location, key).save(s);
+    EXPECT_EQ(ReadFile(beside), besideText);
+    const CurrentSettings again = SettingsFile(location, key).load();
+    EXPECT_EQ(again.gameFolder, "/games/newer");
+    EXPECT_EQ(again.serverPort, "2121");
 }
 
 TEST(SettingsFile, AFileThatCannotBeWrittenIsReported) {
@@ -216,6 +247,32 @@ TEST(WindowSettings, OnlyBrowseAndTheServerPortChangeWhatIsSaved) {
     for (const auto& [name, text] : kAfter) EXPECT_EQ(w.find<QLineEdit>(name)->text(), text) << name;
     EXPECT_EQ(w.find<QLineEdit>("Edit11")->text().toStdString(), dir.str() + "/extract");
     EXPECT_EQ(w.ws().settings.serverPort, "2121");
+}
+
+// An install copied to another user or machine: the protected passwords cannot be read there.
+// The window tells so once and starts with the default passwords, never the stored text.
+TEST(WindowSettings, APasswordThatCannotBeReadIsToldOnceAndNotUsed) {
+    TempDir dir;
+    SettingsFile elsewhere((dir.path() / "quorvel.ini").string(), (dir.path() / "elsewhere/password.key").string());
+    CurrentSettings saved;
+    saved.clientPassword = saved.serverPassword = "from elsewhere";
+    elsewhere.save(saved);
+
+    WindowHarness w(dir);
+    ASSERT_TRUE(test::WaitUntil([&] { return !w.messages.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].kind, MessageKind::Info);
+    EXPECT_NE(w.messages[0].text.find("password could not be read"), std::string::npos) << w.messages[0].text;
+    EXPECT_EQ(w.find<QLineEdit>("Edit13")->text(), "TeaKettles");
+    EXPECT_EQ(w.find<QLineEdit>("Edit7")->text(), "TeaKettles");
+
+    // Saved again with this user's key: the next start has nothing to tell.
+    ASSERT_TRUE(w.close());
+    w.messages.clear();
+    w.reopen();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.messages.empty());
 }
 
 TEST(WindowSettings, AnUnwritableFileKeepsTheWindowOpen) {

@@ -72,6 +72,27 @@ TEST(ScanCommand, NothingFoundAndNoListToFallBackOn) {
     EXPECT_FALSE(fs::exists(work.path() / "addonlistfile.dat"));
 }
 
+// An older list in the current folder is neither shown nor saved again as the scan's result.
+TEST(ScanCommand, NothingFoundBesideAnOlderList) {
+    test::TempDir oldGame, game, work;
+    oldGame.write("arma2.exe", "");
+    oldGame.write("AddOns/old.pbo", "abc");
+    ASSERT_EQ(Scan(work, {oldGame.str()}).exitCode, 0);
+    const auto list = work.path() / "addonlistfile.dat";
+    const auto before = fs::last_write_time(list) - std::chrono::hours(1);
+    fs::last_write_time(list, before);
+    const auto size = fs::file_size(list);
+
+    game.write("arma2.exe", "");
+    const auto result = Scan(work, {game.str()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "0\n");
+    EXPECT_NE(result.err.find("no list found to save\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("File has been saved"), std::string::npos) << result.err;
+    EXPECT_EQ(fs::file_size(list), size);
+    EXPECT_EQ(fs::last_write_time(list), before);
+}
+
 TEST(ScanCommand, WrongWordsGiveTheUsage) {
     test::TempDir work;
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "inventory/ListFiles.h"
+#include "tests/client/extract_ZipBuilder.h"
 #include "tests/ftp/client_FakeFtpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -28,6 +29,8 @@ std::string Records(const std::vector<ListRecord>& records) {
 TEST(ClientSync, EndsWithStatusOneAtTheFirstFailingStep) {
     const std::string local = Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}});
     const std::string same = Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "a.pbo.zip"}});
+    const std::string newer = Records({{"\\AddOns\\a.pbo", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", "a.pbo.zip"}});
+    const std::string leaving = test::BuildZip({{"../a.pbo", "outside"}, {"AddOns/a.pbo", "new"}});
     struct Case {
         std::string_view what;
         FakeFtpOptions host;
@@ -44,6 +47,10 @@ TEST(ClientSync, EndsWithStatusOneAtTheFirstFailingStep) {
         Case{"nothing missing",
              {.files = {{"addonserverlistfile.dat", same}}}, true, "TeaKettles\r\nnot this line", 0,
              "Transfert Complete : addonserverlistfile.dat", ""},
+        Case{"an entry not extracted",
+             {.files = {{"addonserverlistfile.dat", newer}, {"a.pbo.zip", leaving}}}, true, "TeaKettles", 1,
+             "Not extracted : ../a.pbo from a.pbo.zip (",
+             "Not extracted : ../a.pbo from a.pbo.zip: The name leads outside the extract folder\n"},
     };
     for (const auto& [what, options, localList, password, status, out, err] : cases) {
         test::TempDir dir;

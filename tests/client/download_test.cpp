@@ -73,10 +73,6 @@ TEST(ClientDownload, TransferLogOfAnEmptyFileAndOfSeveralBlocks) {
              {.files = {{"a.zip", content}}},
              {"a.zip", "0.00 Kb/s", "0 / 2503 octets", "1000/2503 octets", "2000/2503 octets", "2503/2503 octets",
               "Transfert Complete : a.zip"}},
-        // Sizes of 2 GiB and more keep all their bits.
-        Case{"a.zip",
-             {.files = {{"a.zip", "abc"}}, .replies = {{"SIZE", "213 5000000000"}}},
-             {"a.zip", "0.00 Kb/s", "0 / 5000000000 octets", "3/5000000000 octets", "Transfert Complete : a.zip"}},
         // No size from the host: 0.
         Case{"a.zip",
              {.files = {{"a.zip", "abc"}}, .replies = {{"SIZE", "502 Command not implemented."}}},
@@ -126,6 +122,17 @@ TEST(ClientDownload, FailedDownloadKeepsTheEarlierCopyAndGivesItsCause) {
              {.files = {{"a.zip", "new"}}, .retrFinalReply = "451 Local error in processing."},
              {"a.zip", "0.00 Kb/s", "0 / 3 octets", "3/3 octets", "Transfert Complete : a.zip", "Something is wrong !"},
              "Local error in processing."},
+        // The host announced more than it sent (the archive was cut or re-packed meanwhile).
+        Case{"one byte short",
+             {.files = {{"a.zip", "new"}}, .replies = {{"SIZE", "213 4"}}},
+             {"a.zip", "0.00 Kb/s", "0 / 4 octets", "3/4 octets", "Transfert Complete : a.zip", "Something is wrong !"},
+             "The transfer ended short of the announced size"},
+        // Sizes of 2 GiB and more keep all their bits.
+        Case{"far short of a large size",
+             {.files = {{"a.zip", "new"}}, .replies = {{"SIZE", "213 5000000000"}}},
+             {"a.zip", "0.00 Kb/s", "0 / 5000000000 octets", "3/5000000000 octets", "Transfert Complete : a.zip",
+              "Something is wrong !"},
+             "The transfer ended short of the announced size"},
     };
     for (const auto& [what, options, log, cause] : cases) {
         FakeFtpServer host(options);
@@ -146,15 +153,23 @@ TEST(ClientDownload, NamesThatWouldLeaveTheDownloadFolderAreNotFetched) {
     test::TempDir outside;
     FakeFtpServer host({.files = {{"a.zip", "abc"}}});
     Client c(host.port());
+    // Names holding a line break or NUL would forge or cut a command: never sent, not even to SIZE.
     for (const std::string& name : Lines{"../a.zip", "..\\a.zip", "sub/a.zip", "C:a.zip", "c:\\a.zip", ".", "..", "",
-                             outside.str() + "/a.zip"}) {
+                             outside.str() + "/a.zip", "a.zip\r\nDELE a.zip", "a\nb.zip", std::string("a.zip\0x", 7)}) {
         c.ws.log.clear();
-        c.download(name);
+        EXPECT_FALSE(c.download(name)) << name;
         EXPECT_EQ(c.log(), Lines{"Something is wrong !"}) << name;
     }
     EXPECT_TRUE(c.files().empty());
     EXPECT_TRUE(fs::is_empty(outside.path()));
-    for (auto& command : host.commands()) EXPECT_FALSE(command.starts_with("RETR")) << command;
+    for (auto& command : host.commands()) {
+        EXPECT_FALSE(command.starts_with("RETR")) << command;
+        EXPECT_FALSE(command.starts_with("SIZE")) << command;
+    }
+    // Later names are fetched as usual.
+    c.ws.log.clear();
+    EXPECT_TRUE(c.download("a.zip"));
+    EXPECT_EQ(c.log().back(), "Transfert Complete : a.zip");
 }
 
 TEST(ClientDownload, FetchingTwiceReplacesNeverAppends) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/mount.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -19,6 +21,28 @@ public:
     }
     std::vector<std::string> messages;
     int guards = 0;
+};
+
+// A tmpfs of `bytes` mounted on a new folder for the test's life, to fill a disk on purpose.
+// Mounting needs root; mounted() tells whether it worked.
+class SmallFileSystem {
+public:
+    SmallFileSystem(std::filesystem::path where, std::size_t bytes) : path_(std::move(where)) {
+        std::filesystem::create_directories(path_);
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        mounted_ = ::mount("quorvel-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
 };
 
 // Relative path -> content ("<dir>" for folders, "-> target" for links) of everything below `root`.

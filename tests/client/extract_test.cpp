@@ -4,7 +4,10 @@
 
 #include <array>
 #include <string_view>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "client/Extract.h"
 #include "client/Mismatch.h"
@@ -87,7 +90,7 @@ TEST_F(ExtractTest, RestoresStoredPathsWithTheEntrysDateTimeAndMode) {
     EXPECT_EQ(Outcome().size(), 10u);  // outside, marker, extract and 7 below it: no leftovers
 }
 
-TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOver) {
+TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOverAndNamed) {
     const std::string absolute = (root.path() / "outside" / "abs.pbo").string();
     static constexpr std::array<std::string_view, 10> kEvil{
         "../evil.pbo",       "AddOns/../../evil.pbo", "..\\evil.pbo", "AddOns\\..\\..\\evil.pbo",
@@ -98,24 +101,52 @@ TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOver) {
     for (auto name : kEvil) entries.push_back({std::string(name), "evil"});
     entries.push_back({"AddOns/good.pbo", "good"});
     Archive("a.zip", entries);
-    fs::create_directories(extract / "AddOns");
-    fs::create_directory_symlink(root.path() / "outside", extract / "link");
-    root.write("outside/target.pbo", "untouched");
-    fs::create_symlink(root.path() / "outside" / "target.pbo", extract / "linkfile.pbo");
-    Archive("b.zip", {{"link/evil.pbo", "through a link"}, {"link/new/evil.pbo", "through a link"},
-                      {"linkfile.pbo", "replaces the link, not its target"}});
+    Archive("b.zip", {{"AddOns/b.pbo", "b"}});
     List({"a.zip", "b.zip"});
     auto expected = Outcome();
+    expected["extract/AddOns"] = "<dir>";
     expected["extract/AddOns/good.pbo"] = "good";
-    expected["extract/linkfile.pbo"] = "replaces the link, not its target";
+    expected["extract/AddOns/b.pbo"] = "b";
 
-    ws.extractZips(ui);
+    const auto failures = ws.extractZips(ui);
 
     EXPECT_EQ(Outcome(), expected);
     EXPECT_TRUE(ui.messages.empty());
+    std::vector<std::string> log{"Not extracted : " + absolute + " from a.zip (The name leads outside the extract folder)"};
+    for (auto name : kEvil)
+        log.push_back("Not extracted : " + std::string(name) + " from a.zip (The name leads outside the extract folder)");
+    EXPECT_EQ(ws.log.lines(), log);
+    std::vector<std::string> named;  // the failures handed back are the entries the log names
+    for (const auto& failure : failures) named.push_back(NotExtractedLine(failure));
+    EXPECT_EQ(named, log);
 }
 
-TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestinationAndComesBackWithItsCause) {
+// Archives never make links: a link below the extract folder is the player's (an AddOns folder
+// on another disk), and entries go through it. A link in a file's place is replaced.
+TEST_F(ExtractTest, FoldersThePlayerLinkedAreWrittenThrough) {
+    root.write("elsewhere/AddOns/old.pbo", "the player's");
+    fs::create_directory_symlink(root.path() / "elsewhere" / "AddOns", extract / "AddOns");
+    root.write("outside/target.pbo", "untouched");
+    fs::create_symlink(root.path() / "outside" / "target.pbo", extract / "linkfile.pbo");
+    Archive("b.zip", {{"AddOns/a.pbo", "through a link"}, {"AddOns/new/b.pbo", "below a link"},
+                      {"linkfile.pbo", "replaces the link, not its target"}});
+    List({"b.zip"});
+
+    EXPECT_TRUE(ws.extractZips(ui).empty());
+
+    EXPECT_EQ(Snapshot(root.path() / "elsewhere"),
+              (std::map<std::string, std::string>{{"AddOns", "<dir>"},
+                                                  {"AddOns/a.pbo", "through a link"},
+                                                  {"AddOns/new", "<dir>"},
+                                                  {"AddOns/new/b.pbo", "below a link"},
+                                                  {"AddOns/old.pbo", "the player's"}}));
+    EXPECT_TRUE(fs::is_symlink(extract / "AddOns"));
+    EXPECT_EQ(ReadFile(extract / "linkfile.pbo"), "replaces the link, not its target");
+    EXPECT_EQ(ReadFile(root.path() / "outside/target.pbo"), "untouched");
+    EXPECT_TRUE(ws.log.lines().empty());
+}
+
+TEST_F(ExtractTest, AnEntryWhoseDataFailKeepsTheEarlierFileAndIsNamed) {
     struct Case {
         std::string_view label;
         BuildEntry entry;
@@ -136,6 +167,7 @@ TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestinationAndComesBack
         Archive("a.zip", {{"x/before.pbo", "before"}, c.entry, {"x/after.pbo", "after"}});
         List({"a.zip"});
 
+        ws.log.clear();
         std::vector<quorvel::Outcome> failures;
         try {
             failures = ws.extractZips(ui);  // the entry is passed over; the run goes on
@@ -143,16 +175,19 @@ TEST_F(ExtractTest, AnEntryWhoseDataFailLeavesNoFileAtItsDestinationAndComesBack
             ADD_FAILURE() << e.what();
         }
         ASSERT_EQ(failures.size(), 1u);
-        EXPECT_EQ(failures[0].message(), "Cannot extract \"x/f.pbo\" to \"" + (extract / "x" / "f.pbo").string() + "\"");
+        EXPECT_EQ(failures[0].message(), "Not extracted : x/f.pbo from a.zip");
         EXPECT_NE(failures[0].cause().find("x/f.pbo"), std::string::npos) << failures[0].cause();
 
-        EXPECT_EQ(Snapshot(extract / "x"),
-                  (std::map<std::string, std::string>{{"after.pbo", "after"}, {"before.pbo", "before"}}));
+        EXPECT_EQ(Snapshot(extract / "x"), (std::map<std::string, std::string>{
+                                               {"after.pbo", "after"}, {"before.pbo", "before"}, {"f.pbo", "was here"}}));
+        const auto log = ws.log.lines();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].starts_with("Not extracted : x/f.pbo from a.zip (")) << log[0];
     }
 }
 
 TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
-    const std::string good = BuildZip({{"AddOns/first.pbo", "1"}});
+    const std::string good = BuildZip({{"AddOns/first.pbo", "1"}, {"../evil.pbo", "passed over"}});
     const std::string valid = BuildZip({{"AddOns/x.pbo", std::string(4000, 'x'), true}});
     struct Case {
         std::string_view label;
@@ -172,6 +207,7 @@ TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
         root.write("download/bad.zip", c.bytes);
         root.write("download/last.zip", BuildZip({{"AddOns/last.pbo", "3"}}));
         List({"first.zip", "bad.zip", "last.zip"});
+        ws.log.clear();
 
         try {
             ws.extractZips(ui);
@@ -179,6 +215,9 @@ TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("bad.zip"), std::string::npos) << e.what();
         }
+        // The entries of the archives before are named all the same.
+        EXPECT_EQ(ws.log.lines(), std::vector<std::string>{
+                                      "Not extracted : ../evil.pbo from first.zip (The name leads outside the extract folder)"});
         EXPECT_EQ(Snapshot(extract), (std::map<std::string, std::string>{{"AddOns", "<dir>"}, {"AddOns/first.pbo", "1"}}));
     }
 }
@@ -270,17 +309,94 @@ TEST(ExtractEntryNames, OnlyNamesBelowTheFolderAreKept) {
 }
 
 TEST_F(ExtractTest, ArchivesOfOtherWritersOpen) {
-    // Python's zipfile writes data descriptors and its own attributes; the reader takes them.
-    const auto archive = download / "py.zip";
-    const auto r = test::Run({test::kDebianPython, "-c",
-                              "import sys, zipfile\n"
-                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                              "    z.writestr(zipfile.ZipInfo('AddOns/p.pbo', (2011, 2, 3, 4, 5, 6)), 'py' * 1000)\n",
-                              archive.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    List({"py.zip"});
-    ws.extractZips(ui);
-    EXPECT_EQ(ReadFile(extract / "AddOns/p.pbo").size(), 2000u);
+    root.write("source/AddOns/z.pbo", std::string(3000, 'z'));
+    struct Case {
+        std::string_view writer;
+        std::vector<std::string> command;
+    };
+    const std::array kCases{
+        // Data descriptors and attributes of its own.
+        Case{"python", {test::kDebianPython, "-c",
+                        "import sys, zipfile\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr(zipfile.ZipInfo('AddOns/z.pbo', (2011, 2, 3, 4, 5, 6)), 'z' * 3000)\n",
+                        (download / "python.zip").string()}},
+        // Writing to a pipe: data descriptors, and sizes in the local headers all the same.
+        Case{"zip", {"/bin/sh", "-c", "cd \"$1\" && zip -q -r - AddOns | cat > \"$2\"", "sh",
+                     (root.path() / "source").string(), (download / "zip.zip").string()}},
+    };
+    for (const auto& [writer, command] : kCases) {
+        SCOPED_TRACE(std::string(writer));
+        fs::remove_all(extract / "AddOns");
+        const auto r = test::Run(command);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        List({std::string(writer) + ".zip"});
+        ws.log.clear();
+        EXPECT_TRUE(ws.extractZips(ui).empty());
+        EXPECT_EQ(ReadFile(extract / "AddOns/z.pbo"), std::string(3000, 'z'));
+        EXPECT_TRUE(ws.log.lines().empty());
+    }
+}
+
+// A full disk refuses the new copy: the player's earlier copy stays, nothing is left behind,
+// and the entry is named with the cause. The extract folder is a small file system of its own.
+TEST_F(ExtractTest, AFullDiskKeepsTheEarlierFileAndNamesTheEntry) {
+    test::SmallFileSystem small(root.path() / "small", 256 * 1024);
+    if (!small.mounted()) GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    ws.extractFolder = ws.extractField = small.path().string();
+    root.write("small/AddOns/huge.pbo", "the earlier good copy");
+    Archive("huge.zip", {{"AddOns/huge.pbo", std::string(1 << 20, 'h'), true}, {"AddOns/small.pbo", "s"}});
+    List({"huge.zip"});
+
+    EXPECT_EQ(ws.extractZips(ui).size(), 1u);
+
+    EXPECT_EQ(Snapshot(small.path()), (std::map<std::string, std::string>{{"AddOns", "<dir>"},
+                                                                           {"AddOns/huge.pbo", "the earlier good copy"},
+                                                                           {"AddOns/small.pbo", "s"}}));
+    EXPECT_EQ(ws.log.lines(),
+              std::vector<std::string>{"Not extracted : AddOns/huge.pbo from huge.zip (No space left on device)"});
+}
+
+// A run killed partway through a file leaves its temporary file; the next run, of whatever
+// archive, removes it, and leaves those of runs still going on.
+TEST_F(ExtractTest, TemporaryFilesOfAKilledRunAreRemovedByTheNext) {
+    Archive("big.zip", {{"AddOns/big.pbo", std::string(1 << 20, 'b'), true}});
+    List({"big.zip"});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed by the file-size limit partway through its one file.
+        const rlimit noCore{0, 0}, fileSize{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ws.extractZips(ui);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const auto temporary = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(extract / "AddOns"))
+            if (e.path().filename().string().starts_with(".extract-")) names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(temporary().size(), 1u) << "the killed run's file";
+    const std::string running = ".extract-1-AbC123";  // process 1 runs
+    root.write("extract/AddOns/" + running, "another run's");
+    // Behind a folder the player linked, a file of the same killed run.
+    const std::string killed = ".extract-" + std::to_string(child) + "-Zz0099";
+    root.write("elsewhere/" + killed, "killed run's");
+    fs::create_directory_symlink(root.path() / "elsewhere", extract / "Linked");
+
+    Archive("other.zip", {{"Other/o.pbo", "o"}, {"Linked/l.pbo", "l"}});
+    List({"other.zip"});
+    EXPECT_TRUE(ws.extractZips(ui).empty());
+
+    EXPECT_EQ(temporary(), std::vector<std::string>{running});
+    EXPECT_EQ(Snapshot(root.path() / "elsewhere"), (std::map<std::string, std::string>{{"l.pbo", "l"}}));
+    EXPECT_EQ(ReadFile(extract / "Other/o.pbo"), "o");
 }
 
 }  // namespace

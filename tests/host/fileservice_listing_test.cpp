@@ -142,10 +142,11 @@ TEST_F(FileServiceListing, SizesAndDownloads) {
     ftp.command("REST 1000");
     EXPECT_EQ(Fetch(ftp, "RETR a.zip").data, std::string(25, 'z'));
 
-    EXPECT_EQ(Fetch(ftp, "RETR missing").preliminary,
-              "550 Cannot open file \"" + localName("missing") + "\". No such file or directory\r\n");
-    EXPECT_EQ(Fetch(ftp, "RETR rw").preliminary,
-              "550 Cannot open file \"" + localName("rw") + "\". Is a directory\r\n");
+    // Replies name the FTP path, never where the upload folder lies on the host.
+    EXPECT_EQ(Fetch(ftp, "RETR missing").preliminary, "550 Cannot open file \"/missing\". No such file or directory\r\n");
+    EXPECT_EQ(Fetch(ftp, "RETR rw").preliminary, "550 Cannot open file \"/rw\". Is a directory\r\n");
+    EXPECT_EQ(Fetch(ftp, "RETR //rw//../etc/passwd").preliminary,
+              "550 Cannot open file \"/etc/passwd\". No such file or directory\r\n");
 }
 
 TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
@@ -168,6 +169,16 @@ TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
     EXPECT_EQ(Fetch(ftp, "LIST away").data, "total 0\r\n");
     EXPECT_EQ(Fetch(ftp, "RETR inside.zip").data.size(), 1025u);  // a link that stays inside works
 
+    // Listings leave out what no other command reaches, even when its time could not be shown.
+    SetTimes(outside.path() / "secret.zip", 157766400);  // 1975-01-01
+    for (const char* command : {"LIST", "NLST", "MLSD", "LIST -a"}) {
+        const auto t = Fetch(ftp, command);
+        EXPECT_EQ(t.final, "226 Closing data connection.\r\n") << command;
+        EXPECT_EQ(t.data.find("secret.zip"), std::string::npos) << command;
+        EXPECT_EQ(t.data.find("away"), std::string::npos) << command;
+        EXPECT_NE(t.data.find("inside.zip"), std::string::npos) << command;
+    }
+
     ftp.sendRaw(std::string("SIZE a.zip\0/x\r\n", 15));
     EXPECT_EQ(ftp.reply(), noSuch);
     ftp.sendRaw(std::string("RETR a.zip\0\r\n", 13));
@@ -175,6 +186,22 @@ TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
     UniqueFd channel = ftp.passive();
     ftp.sendRaw(std::string("RETR a.zip\0\r\n", 13));
     EXPECT_EQ(ftp.reply().substr(0, 4), "550 ");
+}
+
+// A name holding a line break would add lines of its own to a listing (a file that is not there,
+// of any size); such names are left out, and the rest is listed as usual.
+TEST_F(FileServiceListing, NamesWithLineBreaksAreLeftOut) {
+    up.write("x\r\n-r--r--r--   1 root     root       999999 May 03  2009 fake.zip", "");
+    up.write("y\nsize=999999;type=file;modify=20090503101530; fake.zip", "");
+    up.write("z\rfake.zip", "");
+    test::RawFtp ftp = loggedIn();
+    for (const char* command : {"LIST", "NLST", "MLSD"}) {
+        const auto t = Fetch(ftp, command);
+        EXPECT_EQ(t.final, "226 Closing data connection.\r\n") << command;
+        EXPECT_EQ(t.data.find("fake.zip"), std::string::npos) << command << "\n" << t.data;
+        EXPECT_NE(t.data.find("a.zip"), std::string::npos) << command;
+    }
+    EXPECT_EQ(Fetch(ftp, "NLST").data, "a.zip\r\nb.zip\r\nro\r\nrw\r\n");
 }
 
 TEST_F(FileServiceListing, EmptyUploadFolderSettingServesNothing) {

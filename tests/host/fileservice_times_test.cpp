@@ -47,8 +47,9 @@ protected:
         SetTimes(a, k20090503_101531, k20090503_101531);
         HostedFolder::SetUp();
     }
-    std::string openError(const std::string& relative) const {
-        return "Cannot open file \"" + (up.path() / relative).string() + "\". No such file or directory";
+    // Replies name the FTP path, never where the upload folder lies on the host.
+    static std::string openError(const std::string& relative) {
+        return "Cannot open file \"/" + relative + "\". No such file or directory";
     }
 
     std::filesystem::path a, b;
@@ -226,7 +227,7 @@ TEST_F(FileServiceTimes, ChecksumsAgreeWithTheSystemTools) {
         {"MD5 a.zip", "251 " + tool("md5sum", a)},
         {"MMD5 a.zip, b.zip", "252 a.zip " + tool("md5sum", a) + ",b.zip " + tool("md5sum", b)},
         {"XCRC missing", "550 " + openError("missing")},
-        {"XSHA1 sub", "550 Cannot open file \"" + (up.path() / "sub").string() + "\". Is a directory"},
+        {"XSHA1 sub", "550 Cannot open file \"/sub\". Is a directory"},
         {"MD5 missing", "504 " + openError("missing")},
         {"MMD5 a.zip,missing", "504 " + openError("missing")},
         {"XCRC", "501 Error in parameters to XCRC"},

@@ -128,6 +128,28 @@ TEST_F(AddonScan, CutsRelativePathsAt100CharactersButKeysTheWholeFile) {
     EXPECT_EQ(local.table.cell(1, 1), kKeyOfAbc);
 }
 
+// "\\" + 60 bytes + "\\" leaves 38 bytes of the name within the 100: a character that would be
+// split there is left out whole.
+TEST_F(AddonScan, CutsRelativePathsOnlyBetweenWholeCharacters) {
+    struct Case {
+        std::string name;
+        std::size_t kept;
+    };
+    const std::array kCases{
+        Case{std::string(37, 'a') + "\xC3\xA9" "b.pbo", 99},           // two bytes across the limit
+        Case{std::string(36, 'b') + "\xE2\x82\xAC" "b.pbo", 98},       // three bytes, the last past it
+        Case{std::string(35, 'c') + "\xE2\x82\xAC" "b.pbo", 100},      // three bytes ending on it
+        Case{std::string(35, 'd') + "\xF0\x9F\x98\x80" "b.pbo", 97},  // four bytes
+    };
+    const std::string folder(60, 'f');
+    for (const auto& [name, kept] : kCases) put(folder + "/" + name);
+    scan();
+    Rows expected;
+    for (const auto& [name, kept] : kCases) expected.push_back(("\\" + folder + "\\" + name).substr(0, kept));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sortedNames(), expected);
+}
+
 TEST_F(AddonScan, GameFolderTextEndingInASeparatorGivesPathsWithoutTheLeadingBackslash) {
     put("AddOns/a.pbo");
     put("Dta/core.pbo");

@@ -146,6 +146,37 @@ TEST_F(DirSearchFolder, ReadOnlyIsTheOwnerWriteBit) {
     EXPECT_FALSE(SetFileAttributesOf((dir.path() / "missing").string(), Attr::Normal));
 }
 
+// Setting and clearing read-only gives a file back its mode; a folder keeps its permissions, so
+// that what is written into it (archives packed into the upload folder) still can be.
+TEST_F(DirSearchFolder, ReadOnlyAndBackKeepsEveryOtherBit) {
+    struct Case {
+        std::string_view name;
+        bool folder;
+        mode_t mode, readOnly;
+    };
+    static constexpr std::array kCases{
+        Case{"shared.pbo", false, 0664, 0464},
+        Case{"open.pbo", false, 0777, 0577},
+        Case{"already.pbo", false, 0444, 0444},
+        Case{"folder", true, 0775, 0775},
+    };
+    for (const auto& [name, folder, mode, readOnly] : kCases) {
+        const auto path = dir.path() / name;
+        if (folder)
+            std::filesystem::create_directory(path);
+        else
+            dir.write(std::string(name), "");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        struct stat st {};
+        ASSERT_TRUE(SetFileAttributesOf(path.string(), Attr::ReadOnly)) << name;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, readOnly) << name;
+        ASSERT_TRUE(SetFileAttributesOf(path.string(), Attr::Normal)) << name;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode == 0444 ? 0644u : mode) << name;
+    }
+}
+
 TEST(ListFolderNames, AppendsWithoutClearingAndLeavesTheListAloneOnAFailedSearch) {
     test::TempDir dir;
     fs::create_directory(dir.path() / "empty");

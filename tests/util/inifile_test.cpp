@@ -173,5 +173,25 @@ TEST(IniFile, AReadOnlyFileIsNotReplaced) {
     }
 }
 
+// A settings file kept elsewhere through a link (dotfiles in a repository, a shared drive) is
+// written where the link leads; the link stays. Chains of links and relative targets too.
+TEST(IniFile, SavingThroughALinkWritesItsTarget) {
+    test::TempDir dir;
+    const auto target = dir.write("kept/real.ini", "[a]\nk=old\n");
+    const auto relative = dir.path() / "kept/relative.ini";
+    std::filesystem::create_symlink("real.ini", relative);
+    const auto chain = dir.path() / "chain.ini";
+    std::filesystem::create_symlink(relative, chain);
+    for (const auto& link : {relative, chain}) {
+        SCOPED_TRACE(link.string());
+        IniFile ini = IniFile::Load(link.string());
+        ini.write("a", "k", link.filename().string());
+        ini.save(link.string());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(test::ReadFile(target), "[a]\nk=" + link.filename().string() + "\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "kept"), {}), 2) << "no temporary left";
+}
+
 }  // namespace
 }  // namespace quorvel
