@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "inventory/AddonFiles.h"
-#include "inventory/KeyPipeline.h"
+#include "inventory/AddonKeys.h"
 
 namespace quorvel {
 
@@ -39,7 +39,7 @@ private:
 
 }  // namespace
 
-void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& syncList) {
+void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& syncList, const ScanOptions& options) {
     const std::string gameFolder = ws.edSelected;
     if (!IsGameFolder(gameFolder)) {
         ui.showMessage(Notice::Guard, kNotGameFolder);
@@ -48,17 +48,17 @@ void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& sync
     ScanBusyMode busy(ws, ui);
 
     // The folders are walked first (all .pbo, then all .bisign, then all .bikey); the keys are
-    // then computed a few files ahead on worker threads while the rows are filled here, in order.
+    // then taken from the key cache or computed ahead on worker threads while the rows are filled
+    // here, in order.
     std::vector<FoundAddon> found;
     ui.runBlocking([&] {
-        for (std::string_view pattern : kAddonPatterns) FindAddonFiles(gameFolder, pattern, gameFolder.size(), found);
+        FindAddonFiles(gameFolder, kAddonPatterns, gameFolder.size(), found);
     });
     if (!found.empty()) {
         std::vector<std::string> paths;
         paths.reserve(found.size());
         for (const auto& f : found) paths.push_back(f.full);
-        const unsigned workers = KeyPipeline::DefaultWorkers();
-        KeyPipeline keys(std::move(paths), workers, 2 * workers);
+        AddonKeys keys(gameFolder, std::move(paths), options.rehash);
 
         int row = 1;  // the scan row counter
         for (std::size_t i = 0; i < found.size(); ++i, ++row) {
@@ -70,6 +70,7 @@ void RunAddonScan(Workspace& ws, Frontend& ui, const std::function<void()>& sync
             ws.Edit1 = std::to_string(row);
             if (ui.stopping()) return;  // the window has closed: no further files, no messages
         }
+        ui.runBlocking([&] { keys.keep(); });
     }
     ui.pump();
     if (ui.stopping()) return;
