@@ -35,7 +35,7 @@ private:
 }  // namespace
 
 int PackCommand(const Args& args) {
-    const Arguments a = ParseArguments(args, {{"--all", false}});
+    const Arguments a = ParseArguments(args, {{"--all", false}, {"--keep-unchanged", false}});
     if (a.words.size() != 2) throw UsageError{"pack needs GAME_FOLDER and UPLOAD_FOLDER"};
     const bool all = a.flags.contains("--all");
     const auto& folders = a.words;
@@ -52,7 +52,7 @@ int PackCommand(const Args& args) {
         for (int i = 0; i < ws.CheckListBox2.count(); ++i) ws.CheckListBox2.setChecked(i, true);
 
     try {
-        PackAndCopy(ws, ui);
+        PackAndCopy(ws, ui, {.keepUnchanged = a.flags.contains("--keep-unchanged")});
     } catch (...) {
         ui.flushLog();  // what was packed before the failure
         throw;

@@ -18,7 +18,7 @@ struct Command {
 
 constexpr std::array kCommands{
     Command{"scan", quorvel::cli::ScanCommand, "scan GAME_FOLDER [--rehash]"},
-    Command{"pack", quorvel::cli::PackCommand, "pack GAME_FOLDER UPLOAD_FOLDER [--all]"},
+    Command{"pack", quorvel::cli::PackCommand, "pack GAME_FOLDER UPLOAD_FOLDER [--all] [--keep-unchanged]"},
     Command{"serve", quorvel::cli::ServeCommand,
             "serve UPLOAD_FOLDER [--port N] [--login NAME] [--password-file FILE]"},
     Command{"sync", quorvel::cli::SyncCommand,

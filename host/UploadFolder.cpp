@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unistd.h>
 
 #include "host/ArchiveQueue.h"
+#include "host/KeptArchives.h"
 #include "host/ZipWriter.h"
 #include "inventory/ListFiles.h"
 #include "util/DirSearch.h"
@@ -82,19 +84,27 @@ void RefreshUploadListing(Workspace& ws) {
     ListFolderNames(JoinPath(ws.settings.uploadFolder, "*.*"), 63, ws.ListBox1);
 }
 
+namespace {
+
+// Deletes the plain files of the upload folder but those named in `spared`.
+void EmptyUploadFolder(const std::string& folder, const std::set<std::string>& spared) {
+    if (folder.empty()) return;
+    // Mask 64: plain files only; subfolders and hidden files stay. Names are taken first so
+    // that deleting cannot disturb the search.
+    std::vector<std::string> names;
+    ListFolderNames(JoinPath(folder, "*.*"), 64, names);
+    for (const auto& name : names)
+        if (!spared.contains(name)) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
+}
+
+}  // namespace
+
 void ShowFiles(Workspace& ws) {
-    const std::string& folder = ws.settings.uploadFolder;
-    if (!folder.empty()) {
-        // Mask 64: plain files only; subfolders and hidden files stay. Names are taken first so
-        // that deleting cannot disturb the search.
-        std::vector<std::string> names;
-        ListFolderNames(JoinPath(folder, "*.*"), 64, names);
-        for (const auto& name : names) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
-    }
+    EmptyUploadFolder(ws.settings.uploadFolder, {});
     ws.Memo1.clear();
 }
 
-void PackAndCopy(Workspace& ws, Frontend& ui) {
+void PackAndCopy(Workspace& ws, Frontend& ui, const PackOptions& options) {
     if (ws.Edit4.empty() || ws.settings.uploadFolder.empty()) {
         ui.showMessage(Notice::Guard, "You did not selected a directory to upload from");
         return;
@@ -105,7 +115,12 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
     ws.ListBox1.clear();
     ui.busyCursor(true);
     BusyMode busy(ui);
-    ShowFiles(ws);
+    // Archives the earlier server list names are spared by the clean-out until it is known
+    // whether they can stay; those this run does not make are deleted after it.
+    std::optional<KeptArchives> earlier;
+    if (options.keepUnchanged) earlier.emplace(ws.settings.uploadFolder);
+    EmptyUploadFolder(ws.settings.uploadFolder, earlier ? earlier->named() : std::set<std::string>{});
+    ws.Memo1.clear();
     ui.busyControls(BusyOperation::PackAndCopy, true);
     busy.controlsDisabled = true;
 
@@ -121,6 +136,7 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
         std::string value, archiveName;
     };
     std::deque<Packed> packed;
+    std::set<std::string> made;  // archive names of this run
     int c = 0;
     const auto finishOldest = [&] {
         ui.runBlocking([&] { queue.finishOldest(); });
@@ -152,10 +168,16 @@ void PackAndCopy(Workspace& ws, Frontend& ui) {
             throw;
         }
         while (queue.pending() >= queue.lookahead()) finishOldest();
-        queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs));
+        const bool mayKeep = earlier && earlier->recorded(archiveName, ws.StringGrid1.cell(0, i + 1),
+                                                          ws.StringGrid1.cell(1, i + 1));
+        queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs), mayKeep);
         packed.push_back({i, value, archiveName});
+        made.insert(archiveName);
     }
     while (!packed.empty()) finishOldest();
+    if (earlier)
+        for (const auto& name : earlier->named())
+            if (!made.contains(name)) ::unlink(JoinPath(uploadFolder, name).c_str());
 
     ui.showMessage(Notice::Info, "All files packed and moved to the upload folder !");
     SaveServerList(ws, ui);

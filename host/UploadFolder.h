@@ -8,7 +8,12 @@
 namespace quorvel {
 
 void SyncList(Workspace& ws, Frontend& ui);     // "Sync List" (Button9Click)
-void PackAndCopy(Workspace& ws, Frontend& ui);  // "Pack And Copy" (Button11Click)
+struct PackOptions {
+    // Archives whose server-list record names the same addon and key, and which still hold the
+    // same files intact, stay as they are; otherwise the upload folder is cleaned out first.
+    bool keepUnchanged = false;
+};
+void PackAndCopy(Workspace& ws, Frontend& ui, const PackOptions& options = {});  // "Pack And Copy" (Button11Click)
 void ShowFiles(Workspace& ws);                  // "ShowFiles" (Button10Click): empties the upload folder
 // The text that finds an entry's file below the game folder: what follows the first "=", or
 // else the text from its second character on (a relative addon path without its backslash).
