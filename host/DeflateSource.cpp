@@ -68,6 +68,28 @@ StreamShape ShapeOf(const std::string& stream) {
     }
 }
 
+std::string PieceWith(libdeflate_compressor* compressor, const unsigned char* data, std::size_t size, bool last) {
+    std::string stream(libdeflate_deflate_compress_bound(compressor, size) + 8, '\0');
+    const std::size_t made = libdeflate_deflate_compress(compressor, data, size, stream.data(), stream.size());
+    if (made == 0) throw std::runtime_error("Deflate output did not fit");
+    stream.resize(made);
+    if (last) return stream;
+    // The final block becomes an ordinary one, and an empty stored block brings the stream to a
+    // byte boundary: 3 header bits, padding, then LEN 0 and NLEN 0xFFFF.
+    const StreamShape shape = ShapeOf(stream);
+    stream[shape.finalHeaderBit / 8] =
+        static_cast<char>(stream[shape.finalHeaderBit / 8] & ~(1 << (shape.finalHeaderBit % 8)));
+    const std::uint64_t bits = shape.endBit + 3;
+    stream.resize((bits + 7) / 8, '\0');
+    // The bits after the data in its last byte are cleared: they become the stored block's
+    // header (BFINAL 0, BTYPE 00) and its padding.
+    if (shape.endBit % 8)
+        stream[shape.endBit / 8] = static_cast<char>(stream[shape.endBit / 8] & ((1 << (shape.endBit % 8)) - 1));
+    stream.append("\x00\x00\xff\xff", 4);
+    return stream;
+}
+
+// The file behind one entry, read and compressed a piece at a time as the library asks for data.
 class DeflateFile {
 public:
     DeflateFile(const std::string& path, std::uint64_t size, const std::atomic<bool>* cancel)
@@ -142,7 +164,7 @@ private:
             last = n == 0;
         }
         try {
-            pending_ = DeflatePieceWith(compressor_.get(), input_.data(), got, last);
+            pending_ = PieceWith(compressor_.get(), input_.data(), got, last);
         } catch (const std::exception&) {
             fail(ZIP_ER_INTERNAL, 0);
             return false;
@@ -181,11 +203,6 @@ private:
         return sizeof(zip_stat_t);
     }
 
-public:
-    static std::string DeflatePieceWith(libdeflate_compressor* compressor, const unsigned char* data,
-                                        std::size_t size, bool last);
-
-private:
     std::string path_;
     const std::atomic<bool>* cancel_;
     std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
@@ -198,27 +215,6 @@ private:
     std::string pending_;
     std::size_t offset_ = 0;
 };
-
-std::string DeflateFile::DeflatePieceWith(libdeflate_compressor* compressor, const unsigned char* data,
-                                          std::size_t size, bool last) {
-    std::string stream(libdeflate_deflate_compress_bound(compressor, size) + 8, '\0');
-    const std::size_t made = libdeflate_deflate_compress(compressor, data, size, stream.data(), stream.size());
-    if (made == 0) throw std::runtime_error("Deflate output did not fit");
-    stream.resize(made);
-    if (last) return stream;
-    // The final block becomes an ordinary one, and an empty stored block brings the stream to a
-    // byte boundary: 3 header bits, padding, then LEN 0 and NLEN 0xFFFF.
-    const StreamShape shape = ShapeOf(stream);
-    stream[shape.finalHeaderBit / 8] =
-        static_cast<char>(stream[shape.finalHeaderBit / 8] & ~(1 << (shape.finalHeaderBit % 8)));
-    const std::uint64_t bits = shape.endBit + 3;
-    stream.resize((bits + 7) / 8, '\0');
-    // Bits past the end of the data in its last byte are zero already, which the stored block's
-    // header wants.
-    if (shape.endBit % 8) stream[shape.endBit / 8] = static_cast<char>(stream[shape.endBit / 8] & ((1 << (shape.endBit % 8)) - 1));
-    stream.append("\x00\x00\xff\xff", 4);
-    return stream;
-}
 
 zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
     return static_cast<DeflateFile*>(state)->command(data, length, cmd);
@@ -241,7 +237,7 @@ zip_source_t* DeflateFileSource(zip_t* archive, const std::string& path, const s
 std::string DeflatePiece(const unsigned char* data, std::size_t size, bool last, int level) {
     const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
     if (!compressor) throw std::bad_alloc();
-    return DeflateFile::DeflatePieceWith(compressor.get(), data, size, last);
+    return PieceWith(compressor.get(), data, size, last);
 }
 
 }  // namespace quorvel
