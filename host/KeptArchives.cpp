@@ -5,7 +5,10 @@
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <libdeflate.h>
+#include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 #include "inventory/ListFiles.h"
 #include "util/Paths.h"
@@ -29,15 +32,68 @@ DosStamp StoredStamp(std::time_t libraryTime) {
     return DosStampFromUnix(::timegm(&fields));
 }
 
+struct Buffers {
+    std::vector<unsigned char> in = std::vector<unsigned char>(256 * 1024);
+    std::vector<unsigned char> out = std::vector<unsigned char>(1024 * 1024);
+};
+
 // Reading an entry to its end makes the library compare its data with the stored CRC.
-bool DataCheck(zip_t* zip, zip_uint64_t index, std::vector<char>& buffer) {
+bool LibraryCheck(zip_t* zip, zip_uint64_t index, Buffers& buffers) {
     const std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip, index, 0));
     if (!file) return false;
     for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+        const zip_int64_t n = zip_fread(file.get(), buffers.out.data(), buffers.out.size());
         if (n < 0) return false;
         if (n == 0) return true;
     }
+}
+
+// Stored and Deflate entries are read as they lie in the archive and unpacked here, through
+// large buffers and a fast CRC; the data check the same way as through the library.
+bool DataCheck(zip_t* zip, zip_uint64_t index, const zip_stat_t& st, Buffers& buffers) {
+    const bool deflated = st.comp_method == ZIP_CM_DEFLATE;
+    if (!(st.valid & ZIP_STAT_CRC) || !(deflated || st.comp_method == ZIP_CM_STORE))
+        return LibraryCheck(zip, index, buffers);
+    const std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip, index, ZIP_FL_COMPRESSED));
+    if (!file) return false;
+    z_stream z{};
+    if (deflated && inflateInit2(&z, -15) != Z_OK) return false;
+    struct End {
+        z_stream& z;
+        bool active;
+        ~End() {
+            if (active) inflateEnd(&z);
+        }
+    } end{z, deflated};
+
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    bool streamEnded = !deflated;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffers.in.data(), buffers.in.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!deflated) {
+            crc = libdeflate_crc32(crc, buffers.in.data(), static_cast<std::size_t>(n));
+            size += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (streamEnded) return false;  // data after the end of the stream
+        z.next_in = buffers.in.data();
+        z.avail_in = static_cast<uInt>(n);
+        // Until the input is used up and the output buffer was not filled: nothing is left pending.
+        do {
+            z.next_out = buffers.out.data();
+            z.avail_out = static_cast<uInt>(buffers.out.size());
+            const int result = inflate(&z, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END) return false;
+            const std::size_t made = buffers.out.size() - z.avail_out;
+            crc = libdeflate_crc32(crc, buffers.out.data(), made);
+            size += made;
+            streamEnded = result == Z_STREAM_END;
+        } while ((z.avail_in > 0 || z.avail_out == 0) && !streamEnded);
+    }
+    return streamEnded && size == st.size && crc == st.crc;
 }
 
 }  // namespace
@@ -67,7 +123,7 @@ bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs
 
     std::map<std::string, const ZipInput*> expected;
     for (const auto& input : inputs) expected.emplace(input.entryName, &input);
-    std::vector<char> buffer(128 * 1024);
+    Buffers buffers;
     for (zip_uint64_t i = 0; i < inputs.size(); ++i) {
         zip_stat_t st;
         if (zip_stat_index(zip.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) return false;
@@ -78,7 +134,7 @@ bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs
         if (st.size != static_cast<zip_uint64_t>(file.st_size) || now.date != stored.date || now.time != stored.time)
             return false;
         expected.erase(it);
-        if (!DataCheck(zip.get(), i, buffer)) return false;
+        if (!DataCheck(zip.get(), i, st, buffers)) return false;
     }
     return true;
 }
