@@ -9,8 +9,8 @@ namespace quorvel::cli {
 
 using Args = std::vector<std::string>;
 
-int ScanCommand(const Args& args);   // scan GAME_FOLDER
-int PackCommand(const Args& args);   // pack GAME_FOLDER UPLOAD_FOLDER [--all]
+int ScanCommand(const Args& args);   // scan GAME_FOLDER [--rehash]
+int PackCommand(const Args& args);   // pack GAME_FOLDER UPLOAD_FOLDER [--all] [--keep-unchanged]
 int ServeCommand(const Args& args);  // serve UPLOAD_FOLDER [--port N] [--login NAME] [--password-file FILE]
 int SyncCommand(const Args& args);   // sync HOST --download DIR --extract DIR [--port N] [--login NAME] [--password-file FILE]
 

@@ -11,10 +11,17 @@ namespace quorvel::cli {
 
 namespace {
 
-constexpr std::array kScanOptions = std::array<OptionHelp, 0>{};
+constexpr std::array kScanOptions{
+    OptionHelp{"--rehash", "", ValueKind::Flag,
+               "Read every file again, instead of taking the keys of files unchanged since an earlier scan "
+               "from the key cache."},
+};
 
 constexpr std::array kPackOptions{
     OptionHelp{"--all", "", ValueKind::Flag, "Pack every entry of the list, not only those \"Sync List\" ticks."},
+    OptionHelp{"--keep-unchanged", "", ValueKind::Flag,
+               "Keep the archives an earlier run left in UPLOAD_FOLDER whose server-list record names the same "
+               "addon and key and which still hold the same files intact; only the others are packed again."},
 };
 
 constexpr std::array kServeOptions{
@@ -44,7 +51,9 @@ constexpr std::array kCommands{
                 "*.bikey files. Standard output holds one line per listed file (the relative addon path, a tab, "
                 "the addon key) and then the number of files listed; messages go to standard error.\n\n"
                 "The list is saved as addonlistfile.dat in the current folder. A scan that lists no file exits "
-                "1, so that an older list file is never taken for a fresh one.",
+                "1, so that an older list file is never taken for a fresh one.\n\n"
+                "The keys of files unchanged since an earlier scan of the same folder (same size, times and inode) "
+                "come from a key cache kept in $XDG_CACHE_HOME/quorvel, or else ~/.cache/quorvel.",
                 kScanOptions},
     CommandHelp{"pack", "GAME_FOLDER UPLOAD_FOLDER", "pack the listed addons into an upload folder",
                 "Loads addonlistfile.dat from the current folder, ticks its entries as \"Sync List\" does, packs "

@@ -19,7 +19,7 @@ public:
 }  // namespace
 
 int PackCommand(const Args& args) {
-    const Arguments a = ParseArguments(args, {{"--all", false}});
+    const Arguments a = ParseArguments(args, {{"--all", false}, {"--keep-unchanged", false}});
     if (a.words.size() != 2) throw UsageError{"pack needs GAME_FOLDER and UPLOAD_FOLDER"};
     const bool all = a.flags.contains("--all");
     const auto& folders = a.words;
@@ -36,7 +36,8 @@ int PackCommand(const Args& args) {
         for (int i = 0; i < hosting.entries.count(); ++i) hosting.entries.setChecked(i, true);
 
     QuietPackEvents events;
-    PackAndCopy({folders[0], folders[1], local, hosting.entries.items()}, events, uploadLog, nullptr, ui);
+    PackAndCopy({folders[0], folders[1], local, hosting.entries.items()}, events, uploadLog, nullptr, ui,
+                {.keepUnchanged = a.flags.contains("--keep-unchanged")});
     return ui.exitStatus();
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "host/KeptArchives.h"
 #include "util/Errors.h"
 
 namespace quorvel {
@@ -40,19 +41,24 @@ std::size_t ArchiveQueue::DefaultParallel() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
-void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs) {
+void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs, bool keepIfMatching) {
     Job job{path, {}, {}};
     if (asked_.insert(path).second) {
         job.temporary = TemporaryBeside(path, ++serial_);
         job.done = std::async(std::launch::async,
-                              [this, temporary = job.temporary, path, inputs = std::move(inputs)] {
+                              [this, temporary = job.temporary, path, inputs = std::move(inputs), keepIfMatching] {
                                   slots_.acquire();
                                   struct Release {
                                       std::counting_semaphore<64>& s;
                                       ~Release() { s.release(); }
                                   } release{slots_};
-                                  if (cancel_) return;
+                                  if (cancel_) return false;
+                                  if (keepIfMatching && ArchiveMatches(path, inputs)) {
+                                      if (percent_) percent_->store(100, std::memory_order_relaxed);
+                                      return false;
+                                  }
                                   WriteZipArchive(temporary, inputs, {percent_, &cancel_, path});
+                                  return true;
                               });
     }
     jobs_.push_back(std::move(job));
@@ -60,8 +66,8 @@ void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs) {
 
 void ArchiveQueue::finishOldest() {
     Job& job = jobs_.front();
-    if (job.done.valid()) job.done.get();  // rethrows; the destructor removes what is left
-    if (!job.temporary.empty()) {
+    const bool written = job.done.valid() && job.done.get();  // rethrows; the destructor removes what is left
+    if (written) {
         if (std::rename(job.temporary.c_str(), job.path.c_str()) != 0)
             throw Error("Cannot create file \"" + job.path + "\". " + std::strerror(errno));
     }

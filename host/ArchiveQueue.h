@@ -26,7 +26,9 @@ public:
 
     // Starts writing `path` from `inputs` under a temporary name beside it. A path asked for
     // again in the same queue is not written twice: the first archive already holds its files.
-    void add(const std::string& path, std::vector<ZipInput> inputs);
+    // With `keepIfMatching`, an archive already at `path` that holds exactly these files and checks
+    // intact is kept as it is instead.
+    void add(const std::string& path, std::vector<ZipInput> inputs, bool keepIfMatching = false);
     std::size_t pending() const { return jobs_.size(); }
     // Waits for the oldest archive and renames it into place; throws its failure.
     void finishOldest();
@@ -39,7 +41,7 @@ public:
 private:
     struct Job {
         std::string path, temporary;  // temporary empty: nothing to write
-        std::future<void> done;
+        std::future<bool> done;  // true once a new archive stands under the temporary name
     };
 
     std::size_t parallel_;

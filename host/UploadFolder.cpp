@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unistd.h>
 
 #include "host/ArchiveQueue.h"
+#include "host/KeptArchives.h"
 #include "host/ZipWriter.h"
 #include "inventory/ListFiles.h"
 #include "util/DirSearch.h"
@@ -83,19 +85,28 @@ std::vector<std::string> UploadListing(const std::string& uploadFolder) {
     return names;
 }
 
+namespace {
+
+// Deletes the plain files of the upload folder but those named in `spared`.
+void EmptyUploadFolder(const std::string& folder, const std::set<std::string>& spared) {
+    if (folder.empty()) return;
+    // The device bit admits no hidden, system or folder entry: plain files only; subfolders and
+    // hidden files stay. Names are taken first so that deleting cannot disturb the search.
+    std::vector<std::string> names;
+    ListFolderNames(JoinPath(folder, "*.*"), Attr::Device, names);
+    for (const auto& name : names)
+        if (!spared.contains(name)) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
+}
+
+}  // namespace
+
 void ShowFiles(const std::string& folder, LogSink& uploadLog) {
-    if (!folder.empty()) {
-        // The device bit admits no hidden, system or folder entry: plain files only; subfolders
-        // and hidden files stay. Names are taken first so that deleting cannot disturb the search.
-        std::vector<std::string> names;
-        ListFolderNames(JoinPath(folder, "*.*"), Attr::Device, names);
-        for (const auto& name : names) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
-    }
+    EmptyUploadFolder(folder, {});
     uploadLog.clear();
 }
 
 std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, LogSink& uploadLog,
-                               std::atomic<int>* percent, Frontend& ui) {
+                               std::atomic<int>* percent, Frontend& ui, const PackOptions& options) {
     if (request.uploadFolder.empty()) {
         ui.showMessage(Notice::Guard, "You did not selected a directory to upload from");
         return std::nullopt;
@@ -108,7 +119,12 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
     uploadLog.clear();
     events.uploadListing({});
     PackBusy busy(events);
-    ShowFiles(uploadFolder, uploadLog);
+    // Archives the earlier server list names are spared by the clean-out until it is known
+    // whether they can stay; those this run does not make are deleted after it.
+    std::optional<KeptArchives> earlier;
+    if (options.keepUnchanged) earlier.emplace(uploadFolder);
+    EmptyUploadFolder(uploadFolder, earlier ? earlier->named() : std::set<std::string>{});
+    uploadLog.clear();
 
     std::optional<AddonFileIndex> index;
     ArchiveQueue queue(ArchiveQueue::DefaultParallel(), percent);
@@ -121,6 +137,7 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
     };
     std::deque<Packed> packed;
     std::vector<ListRecord> rows;
+    std::set<std::string> made;  // archive names of this run
     const auto finishOldest = [&] {
         ui.runBlocking([&] { queue.finishOldest(); });
         const Packed done = packed.front();
@@ -147,10 +164,15 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
             throw;
         }
         while (queue.pending() >= queue.lookahead()) finishOldest();
-        queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs));
+        const bool mayKeep = earlier && earlier->recorded(archiveName, local.cell(0, i + 1), local.cell(1, i + 1));
+        queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs), mayKeep);
         packed.push_back({i, value, archiveName});
+        made.insert(archiveName);
     }
     while (!packed.empty()) finishOldest();
+    if (earlier)
+        for (const auto& name : earlier->named())
+            if (!made.contains(name)) ::unlink(JoinPath(uploadFolder, name).c_str());
 
     ui.showMessage(Notice::Info, "All files packed and moved to the upload folder !");
     SaveServerList(uploadFolder, rows, ui);

@@ -43,12 +43,17 @@ struct PackRequest {
     const LocalAddonList& local;
     std::vector<CheckItem> entries;  // the hosting list as it stands when the run begins
 };
+struct PackOptions {
+    // Archives whose server-list record names the same addon and key, and which still hold the
+    // same files intact, stay as they are; otherwise the upload folder is cleaned out first.
+    bool keepUnchanged = false;
+};
 // "Pack And Copy": empties the upload folder, writes one archive per ticked entry, logs "\" and
 // the entry's value for each, shows "All files packed and moved to the upload folder !" and
 // saves the server list. "You did not selected a directory to upload from" without an upload
 // folder. Returns the number of archives made; throws the failure that ends a run.
 std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, LogSink& uploadLog,
-                               std::atomic<int>* percent, Frontend& ui);
+                               std::atomic<int>* percent, Frontend& ui, const PackOptions& options = {});
 
 // "ShowFiles": deletes the plain files of the upload folder and clears the upload log.
 void ShowFiles(const std::string& uploadFolder, LogSink& uploadLog);

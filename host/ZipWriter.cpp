@@ -13,6 +13,7 @@
 #include <utility>
 #include <zip.h>
 
+#include "host/DeflateSource.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
@@ -121,8 +122,8 @@ std::int64_t ModifiedTimeOf(const std::string& path) {
     return st.st_mtime;
 }
 
-void AddEntry(ZipArchiveHandle& archive, const ZipInput& input, DosStamp stamp) {
-    zip_source_t* source = zip_source_file(archive.get(), input.path.c_str(), 0, 0);
+void AddEntry(ZipArchiveHandle& archive, const ZipInput& input, DosStamp stamp, const std::atomic<bool>* cancel) {
+    zip_source_t* source = DeflateFileSource(archive.get(), input.path, cancel);
     if (!source) archive.fail();
     const zip_int64_t index = zip_file_add(archive.get(), input.entryName.c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
@@ -192,7 +193,7 @@ void WriteZipArchive(const std::string& path, const std::vector<ZipInput>& input
         ZipArchiveHandle archive(path, ZIP_CREATE | ZIP_TRUNCATE, control.shownPath);
         for (const auto& input : inputs) {
             stamps.push_back(DosStampFromUnix(ModifiedTimeOf(input.path)));
-            AddEntry(archive, input, stamps.back());
+            AddEntry(archive, input, stamps.back(), control.cancel);
         }
         Watch(archive.get(), control);
         archive.close();

@@ -36,9 +36,9 @@ struct ZipWriteControl {
 };
 
 // Writes a new archive at `path`, replacing any file of that name only once the archive is
-// complete. Deflate at level 6, or stored where Deflate would make an entry larger; each entry
-// with its file's modification time as MS-DOS date and time (UTC, no zone shift); ZIP64 where
-// sizes need it. Throws quorvel::Error when a file cannot be read or the archive written.
+// complete. Deflate at level 6 (compressed here in pieces, see DeflateSource.h), or stored where
+// Deflate would make an entry larger; each entry with its file's modification time as MS-DOS
+// date and time (UTC, no zone shift); ZIP64 where sizes need it. Throws quorvel::Error when a file cannot be read or the archive written.
 void WriteZipArchive(const std::string& path, const std::vector<ZipInput>& inputs, ZipWriteControl control = {});
 
 // MS-DOS date and time words of a Unix time, read as UTC, clamped to 1980..2107.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <span>
 #include <sys/stat.h>
 #include <utility>
 
@@ -14,7 +18,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::uint32_t kFilesOnly = Attr::AnyFile & ~Attr::Directory;  // hidden and system files included
-constexpr std::uint32_t kFoldersNoHidden = Attr::Directory;  // hidden and system folders left out
 constexpr std::array<std::string_view, 2> kGameExecutables{"arma2.exe", "arma2server.exe"};
 
 struct Exclusion {
@@ -28,39 +31,89 @@ constexpr std::array kExclusions{
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// One folder of the game folder as the scan sees it: the addon files directly in it and the
+// folders it enters, each in directory order.
+struct FolderContent {
+    std::string base;  // the folder's path ending in a separator
+    std::vector<std::string> files;
+    std::vector<FolderContent> subfolders;
+};
+
+enum class EntryKind { File, Folder, Gone };
+
+// Folders and files as the directory search tells them apart, links followed: a link whose target
+// is missing counts as a (system) file. The entry's type from the directory saves a status call
+// for plain files and folders.
+EntryKind KindOf(int dirFd, const dirent& d) {
+    if (d.d_type == DT_DIR) return EntryKind::Folder;
+    if (d.d_type != DT_LNK && d.d_type != DT_UNKNOWN) return EntryKind::File;
+    struct stat st {};
+    if (::fstatat(dirFd, d.d_name, &st, 0) == 0) return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
+    if (::fstatat(dirFd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) return EntryKind::File;
+    return EntryKind::Gone;  // vanished meanwhile
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Reads every folder once, keeping the names that match any of the patterns, so that the passes
+// over the patterns need not search the folders again.
 class Walk {
 public:
-    Walk(std::string_view pattern, std::size_t gameFolderLength, std::vector<FoundAddon>& found)
-        : pattern_(pattern), length_(gameFolderLength), found_(found) {}
+    explicit Walk(std::span<const std::string_view> patterns) : patterns_(patterns) {}
 
-    void folder(const std::string& folder) {
-        // Folders reached through links are entered too, but never one already on the way down,
-        // so a link back up the tree cannot make the descent endless.
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) return;
-        const FolderId id{st.st_dev, st.st_ino};
-        if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
-        ancestors_.push_back(id);
-
-        const std::string base = JoinPath(folder, "");
-        DirEntry entry;
-        for (DirSearch files(base + std::string(pattern_), kFilesOnly); files.next(entry);) {
-            std::string full = base + entry.name;
-            std::string relative = RelativeAddonPath(full, length_);
-            if (!IsExcludedAddonPath(relative)) found_.push_back({std::move(relative), std::move(full)});
+    // Folders reached through links are entered too, but never one already on the way down,
+    // so a link back up the tree cannot make the descent endless.
+    void folder(const std::string& path, FolderContent& content) {
+        content.base = JoinPath(path, "");
+        std::vector<std::string> folders;
+        {
+            const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+            if (!dir) return;
+            struct stat st {};
+            if (::fstat(::dirfd(dir.get()), &st) != 0) return;
+            const FolderId id{st.st_dev, st.st_ino};
+            if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
+            ancestors_.push_back(id);
+            while (const dirent* d = ::readdir(dir.get())) {
+                const std::string_view name = d->d_name;
+                if (name == "." || name == "..") continue;
+                const bool wanted = matchesAny(name);
+                const bool enterable = name.front() != '.';  // hidden folders are not entered
+                if (!wanted && !enterable) continue;
+                const EntryKind kind = KindOf(::dirfd(dir.get()), *d);
+                if (kind == EntryKind::File && wanted) content.files.emplace_back(name);
+                if (kind == EntryKind::Folder && enterable) folders.emplace_back(name);
+            }
         }
-        for (DirSearch folders(base + "*.*", kFoldersNoHidden); folders.next(entry);) {
-            if (entry.isDirectory() && entry.name != "." && entry.name != "..") this->folder(base + entry.name);
-        }
+        // Searched after this folder is closed, so that deep trees do not hold many folders open.
+        content.subfolders.resize(folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i) folder(content.base + folders[i], content.subfolders[i]);
         ancestors_.pop_back();
     }
 
 private:
-    std::string_view pattern_;
-    std::size_t length_;
-    std::vector<FoundAddon>& found_;
+    bool matchesAny(std::string_view name) const {
+        return std::any_of(patterns_.begin(), patterns_.end(),
+                           [&](std::string_view pattern) { return MatchesPattern(name, pattern); });
+    }
+
+    std::span<const std::string_view> patterns_;
     std::vector<FolderId> ancestors_;
 };
+
+// The files of one pattern: those in the folder first, then, depth first, those of its subfolders.
+void Collect(const FolderContent& content, std::string_view pattern, std::size_t gameFolderLength,
+             std::vector<FoundAddon>& found) {
+    for (const auto& name : content.files) {
+        if (!MatchesPattern(name, pattern)) continue;
+        std::string full = content.base + name;
+        std::string relative = RelativeAddonPath(full, gameFolderLength);
+        if (!IsExcludedAddonPath(relative)) found.push_back({std::move(relative), std::move(full)});
+    }
+    for (const auto& sub : content.subfolders) Collect(sub, pattern, gameFolderLength, found);
+}
 
 }  // namespace
 
@@ -86,9 +139,16 @@ bool IsExcludedAddonPath(std::string_view relative) {
     });
 }
 
+void FindAddonFiles(const std::string& folder, std::span<const std::string_view> patterns,
+                    std::size_t gameFolderLength, std::vector<FoundAddon>& found) {
+    FolderContent tree;
+    Walk(patterns).folder(folder, tree);
+    for (std::string_view pattern : patterns) Collect(tree, pattern, gameFolderLength, found);
+}
+
 void FindAddonFiles(const std::string& folder, std::string_view pattern, std::size_t gameFolderLength,
                     std::vector<FoundAddon>& found) {
-    Walk(pattern, gameFolderLength, found).folder(folder);
+    FindAddonFiles(folder, std::span<const std::string_view>(&pattern, 1), gameFolderLength, found);
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 // Which files of the game folder the scan lists, and under what name.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,5 +32,9 @@ bool IsExcludedAddonPath(std::string_view relative);
 // the length of the game folder text the relative paths are cut from.
 void FindAddonFiles(const std::string& folder, std::string_view pattern, std::size_t gameFolderLength,
                     std::vector<FoundAddon>& found);
+// The same for several patterns, one after the other (all files of the first pattern, then all of
+// the second...), reading each folder once.
+void FindAddonFiles(const std::string& folder, std::span<const std::string_view> patterns,
+                    std::size_t gameFolderLength, std::vector<FoundAddon>& found);
 
 }  // namespace quorvel

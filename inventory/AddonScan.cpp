@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "inventory/AddonFiles.h"
-#include "inventory/KeyPipeline.h"
+#include "inventory/AddonKeys.h"
 
 namespace quorvel {
 
@@ -35,7 +35,7 @@ private:
 }  // namespace
 
 std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& events, Frontend& ui,
-                                const std::function<void()>& syncList) {
+                                const std::function<void()>& syncList, const ScanOptions& options) {
     if (!IsGameFolder(gameFolder)) {
         ui.showMessage(Notice::Guard, kNotGameFolder);
         return std::nullopt;
@@ -43,17 +43,17 @@ std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& event
     ScanBusy busy(events);
 
     // The folders are walked first (all .pbo, then all .bisign, then all .bikey); the keys are
-    // then computed a few files ahead on worker threads while the rows are filled here, in order.
+    // then taken from the key cache or computed ahead on worker threads while the rows are filled
+    // here, in order.
     std::vector<FoundAddon> found;
     ui.runBlocking([&] {
-        for (std::string_view pattern : kAddonPatterns) FindAddonFiles(gameFolder, pattern, gameFolder.size(), found);
+        FindAddonFiles(gameFolder, kAddonPatterns, gameFolder.size(), found);
     });
     if (!found.empty()) {
         std::vector<std::string> paths;
         paths.reserve(found.size());
         for (const auto& f : found) paths.push_back(f.full);
-        const unsigned workers = KeyPipeline::DefaultWorkers();
-        KeyPipeline keys(std::move(paths), workers, 2 * workers);
+        AddonKeys keys(gameFolder, std::move(paths), options.rehash);
 
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int row = static_cast<int>(i) + 1;
@@ -62,6 +62,7 @@ std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& event
             events.fileListed(row, keys.take(i));  // a file that cannot be read ends the scan here
             if (ui.stopping()) return row;  // the window has closed: no further files, no messages
         }
+        ui.runBlocking([&] { keys.keep(); });
     }
     const int listed = static_cast<int>(found.size());
     if (ui.stopping()) return listed;

@@ -40,12 +40,17 @@ private:
     LocalAddonList& list_;
 };
 
+struct ScanOptions {
+    bool rehash = false;  // read every file again instead of taking unchanged files' keys from the cache
+};
+
 // "Find all .Pbo, .BiSign and .BiKey files ": checks the game folder, lists every addon file
 // with its key through `events`, runs `syncList` ("Sync List"), then shows "All files have been
 // listed !". Returns the number of files listed, or nothing when the game folder check failed.
 // A closed window (ui.stopping()) ends the scan after the current file, without further steps.
+// Keys of files unchanged since an earlier scan come from the key cache unless `options.rehash`.
 // Throws the file-open error when a listed file cannot be read.
 std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& events, Frontend& ui,
-                                const std::function<void()>& syncList);
+                                const std::function<void()>& syncList, const ScanOptions& options = {});
 
 }  // namespace quorvel

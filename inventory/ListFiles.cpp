@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "util/Errors.h"
 #include "util/Paths.h"
@@ -30,7 +31,7 @@ std::string DecodeField(const unsigned char* field) {
     return std::string(reinterpret_cast<const char*>(field + 1), length);
 }
 
-// A list file written one record at a time, so records written before a failure stay.
+// A list file written in blocks of whole records; what was written before a failure stays.
 class RecordWriter {
 public:
     explicit RecordWriter(const std::string& path)
@@ -39,22 +40,32 @@ public:
     }
     void write(const ListRecord& record) {
         const auto bytes = record.encode();
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) RaiseOSError(n < 0 ? errno : ENOSPC);
-            done += static_cast<std::size_t>(n);
-        }
+        block_.insert(block_.end(), bytes.begin(), bytes.end());
+        if (block_.size() >= kBlockRecords * ListRecord::kSize) flush();
     }
     void close() {
+        flush();
         // Closed once, whatever close reports: a failed close is not retried.
         if (::close(fd_.release()) != 0) RaiseLastOSError();
     }
 
 private:
+    static constexpr std::size_t kBlockRecords = 64;
+
+    void flush() {
+        std::size_t done = 0;
+        while (done < block_.size()) {
+            const ssize_t n = ::write(fd_.get(), block_.data() + done, block_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) RaiseOSError(n < 0 ? errno : ENOSPC);
+            done += static_cast<std::size_t>(n);
+        }
+        block_.clear();
+    }
+
     std::string path_;
     UniqueFd fd_;
+    std::vector<unsigned char> block_;
 };
 
 // Whole records only: a trailing piece shorter than a record is left unread as if absent.

@@ -26,8 +26,8 @@ struct ListRecord {
     static ListRecord decode(const unsigned char* bytes);  // bytes: kSize of them
 };
 
-// Writes `records` one at a time, so records written before a failure stay; throws the open or
-// write failure.
+// Writes `records` in blocks of whole records, so blocks written before a failure stay; throws the
+// open or write failure.
 void WriteListFile(const std::string& path, const std::vector<ListRecord>& records);
 // Every whole record of the file; a trailing piece shorter than a record is left unread.
 std::vector<ListRecord> ReadListFile(const std::string& path);

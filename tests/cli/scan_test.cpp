@@ -37,6 +37,21 @@ TEST(ScanCommand, PrintsTheTableAndSavesTheList) {
     EXPECT_EQ(fs::file_size(work.path() / "addonlistfile.dat"), 4 * 753u);
 }
 
+TEST(ScanCommand, RescansAndRehashesGiveTheSameTable) {
+    test::TempDir game, work;
+    game.write("arma2.exe", "");
+    for (int i = 0; i < 50; ++i) game.write("@m" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".pbo", std::string(i * 300, 'k'));
+    const auto first = Scan(work, {game.str()});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    for (const auto& args : {std::vector<std::string>{game.str()}, std::vector<std::string>{game.str(), "--rehash"},
+                             std::vector<std::string>{"--rehash", game.str()}}) {
+        const auto again = Scan(work, args);
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.out, first.out);
+        EXPECT_EQ(again.err, first.err);
+    }
+}
+
 TEST(ScanCommand, GuardsAndFailuresGoToStandardErrorWithStatusOne) {
     test::TempDir game, work;
     game.write("arma2.exe", "");
@@ -95,7 +110,8 @@ TEST(ScanCommand, NothingFoundBesideAnOlderList) {
 
 TEST(ScanCommand, WrongWordsGiveTheUsage) {
     test::TempDir work;
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"}}) {
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a", "b"},
+                             std::vector<std::string>{"a", "--fast"}}) {
         const auto result = Scan(work, args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("quorvel-cli scan GAME_FOLDER"), std::string::npos);

@@ -30,6 +30,17 @@ TEST(KeyPipeline, KeysComeInListOrderAndFailuresAtTheirOwnPlace) {
     }
 }
 
+TEST(KeyPipeline, ManySmallFilesWithLittleRoomAheadAllArriveInOrder) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 700; ++i) paths.push_back(dir.write("f" + std::to_string(i), std::to_string(i)).string());
+    for (const auto& [workers, ahead] : {std::pair{2u, 3u}, std::pair{4u, 100u}, std::pair{2u, 1000u}}) {
+        KeyPipeline keys(paths, workers, ahead);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            ASSERT_EQ(keys.take(i), FileMD5Hex(paths[i])) << i << " with " << workers << " workers";
+    }
+}
+
 TEST(KeyPipeline, StopsWithoutTakingEverything) {
     test::TempDir dir;
     std::vector<std::string> paths;
