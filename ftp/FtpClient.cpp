@@ -1,7 +1,7 @@
 #include "ftp/FtpClient.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +17,13 @@ constexpr int kMaxRepliesAfterAbor = 8;
 
 char TypeLetter(FtpTransferType type) { return type == FtpTransferType::Binary ? 'I' : 'A'; }
 
+// PORT for an IPv4 listener, EPRT for an IPv6 one.
+std::string ActiveCommand(const net::Tcp::endpoint& listening) {
+    if (listening.address().is_v4())
+        return "PORT " + PortArgument(*reinterpret_cast<const sockaddr_in*>(listening.data()));
+    return "EPRT |2|" + listening.address().to_string() + "|" + std::to_string(listening.port()) + "|";
+}
+
 }  // namespace
 
 class FtpClient::Sink {
@@ -29,7 +36,7 @@ class FtpClient::FileSink final : public Sink {
 public:
     explicit FileSink(const std::string& path) : path_(path) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw Error("Cannot create file \"" + path + "\". " + ErrorText(errno));
+        if (fd_ < 0) throw Error("Cannot create file \"" + path + "\". " + SystemErrorText(errno));
     }
     ~FileSink() override { ::close(fd_); }
     FileSink(const FileSink&) = delete;
@@ -39,7 +46,7 @@ public:
         while (size > 0) {
             ssize_t n = ::write(fd_, bytes, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Error("Unable to write to " + path_ + ". " + ErrorText(n < 0 ? errno : ENOSPC));
+            if (n <= 0) throw Error("Unable to write to " + path_ + ". " + SystemErrorText(n < 0 ? errno : ENOSPC));
             bytes += n;
             size -= static_cast<std::size_t>(n);
         }
@@ -81,7 +88,8 @@ void FtpClient::Connect() {
     }
     if (Host.empty()) throw Error("No host to connect to.");
     if (Port < 1 || Port > 65535) throw Error("Port " + std::to_string(Port) + " is not a valid port.");
-    control_ = ControlChannel(ConnectTcp(Host, Port, limits.replyTimeout));
+    control_ = ControlChannel(net::ConnectTcp(context_, Host, Port, Clock::now() + limits.replyTimeout),
+                              limits.replyTimeout);
     passive_ = false;
     try {
         Reply greeting = control_.read(limits.replyTimeout);
@@ -177,8 +185,8 @@ void FtpClient::transfer(const std::string& request, Sink& sink) {
 // Active mode: the host connects to us. Returns false, having switched to passive mode, when
 // the host refuses PORT or its data connection does not arrive.
 bool FtpClient::tryActive(const std::string& request, Sink& sink) {
-    Socket listener = ListenOn(LocalAddress(control_.socket()).sin_addr);
-    Reply port = command("PORT " + PortArgument(LocalAddress(listener)));
+    net::SyncListener listener(context_, control_.socket().local());
+    Reply port = command(ActiveCommand(listener.local()));
     if (!port.positive()) {
         passive_ = true;
         return false;
@@ -193,11 +201,14 @@ bool FtpClient::tryActive(const std::string& request, Sink& sink) {
     const auto deadline = Clock::now() + limits.dataConnectTimeout;
     for (;;) {
         // The listener comes first: a fast host may have connected and already replied.
-        Ready ready = control_.buffered() ? WaitReadable(listener, nullptr, Clock::now())
-                                          : WaitReadable(listener, &control_.socket(), deadline);
+        using net::Ready;
+        Ready ready = control_.buffered() ? net::WaitReadable(listener, nullptr, Clock::now())
+                                          : net::WaitReadable(listener, &control_.socket(), deadline);
         if (ready == Ready::Timeout && control_.buffered()) ready = Ready::Second;
         if (ready == Ready::First) {
-            receive(AcceptWithin(listener, Milliseconds(0)), sink);
+            auto data = listener.accept(Clock::now() + limits.dataConnectTimeout);
+            if (!data) throw Error("Cannot accept the data connection: Accept timed out.");
+            receive(std::move(*data), sink);
             return true;
         }
         if (ready == Ready::Timeout) {
@@ -216,16 +227,16 @@ bool FtpClient::tryActive(const std::string& request, Sink& sink) {
 }
 
 void FtpClient::runPassive(const std::string& request, Sink& sink) {
-    Socket data = openPassive();
+    net::SyncSocket data = openPassive();
     Reply start = command(request);
     if (!start.is({125, 150, 154})) throw ReplyError(start);
     receive(std::move(data), sink);
 }
 
-Socket FtpClient::openPassive() {
+net::SyncSocket FtpClient::openPassive() {
     // The data connection goes to the host we are talking to, whatever address PASV names:
     // a host behind NAT often names its private one, and no other machine should be reached.
-    sockaddr_in host = PeerAddress(control_.socket());
+    net::Tcp::endpoint host = control_.socket().peer();
     std::optional<std::uint16_t> port;
     Reply reply = command("EPSV");
     if (reply.code == 229) port = ParseEpsvPort(reply.text());
@@ -235,18 +246,20 @@ Socket FtpClient::openPassive() {
         port = ParsePasvPort(reply.text());
         if (!port) throw Error("Invalid passive reply: " + reply.text());
     }
-    host.sin_port = htons(*port);
-    return ConnectTcp(host, limits.dataConnectTimeout);
+    host.port(*port);
+    net::SyncSocket data(context_);
+    data.connect(host, Clock::now() + limits.dataConnectTimeout);
+    return data;
 }
 
-void FtpClient::receive(Socket data, Sink& sink) {
+void FtpClient::receive(net::SyncSocket data, Sink& sink) {
     {
         std::lock_guard lock(dataMutex_);
-        dataFd_ = data.fd();
+        data_ = &data;
     }
     auto closeData = [&] {
         std::lock_guard lock(dataMutex_);
-        dataFd_ = -1;
+        data_ = nullptr;
         data.close();
     };
     if (abortRequested_) {
@@ -260,7 +273,10 @@ void FtpClient::receive(Socket data, Sink& sink) {
         for (bool more = true; more;) {
             std::size_t filled = 0;
             while (filled < buffer.size()) {
-                std::size_t n = ReadSome(data, buffer.data() + filled, buffer.size() - filled);
+                const auto got = data.readSome(buffer.data() + filled, buffer.size() - filled,
+                                               Clock::now() + limits.transferStallTimeout);
+                if (!got) throw Error("The data connection stalled.");
+                const std::size_t n = *got;
                 if (n == 0) {
                     more = false;
                     break;
@@ -315,7 +331,7 @@ void FtpClient::Abort() {
         // Another thread is inside a transfer: break its data connection off; it sends ABOR.
         abortRequested_ = true;
         std::lock_guard lock(dataMutex_);
-        if (dataFd_ >= 0) ::shutdown(dataFd_, SHUT_RDWR);
+        if (data_) data_->shutdown();
         return;
     }
     requireConnected();

@@ -1,6 +1,6 @@
 #pragma once
-// The FTP client engine: blocking calls over one control connection, IPv4, active data
-// connections first. It knows nothing of addons; the client page drives it.
+// The FTP client engine: blocking calls over one control connection, IPv4 or IPv6, active
+// data connections first; every wait has a deadline. It knows nothing of addons; the client page drives it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +20,7 @@ struct FtpClientLimits {
     std::chrono::milliseconds dataConnectTimeout{10'000};  // the host's active data connection
     std::chrono::milliseconds quitReplyWait{10};           // the reply to QUIT, if any
     std::chrono::milliseconds abortSettleWait{200};        // a late second reply after an abort
+    std::chrono::milliseconds transferStallTimeout{60'000};  // a data connection on which nothing arrives
     std::size_t blockBytes = 256 * 1024;                   // bytes between two work events
     std::size_t maxListingBytes = 16 * 1024 * 1024;        // a directory listing kept in memory
 };
@@ -87,19 +88,20 @@ private:
     void transfer(const std::string& request, Sink& sink);
     bool tryActive(const std::string& request, Sink& sink);
     void runPassive(const std::string& request, Sink& sink);
-    ftpclient::Socket openPassive();
-    void receive(ftpclient::Socket data, Sink& sink);
+    net::SyncSocket openPassive();
+    void receive(net::SyncSocket data, Sink& sink);
     void finishAborted();
     void drainAfterAbor();
 
+    net::SyncContext context_;  // runs the waits of every socket below, on the calling thread
     ftpclient::ControlChannel control_;
     FtpWorkEvents events_;
     FtpTransferType type_ = FtpTransferType::Ascii;
     bool passive_ = false;
     std::atomic<bool> transferring_{false};
     std::atomic<bool> abortRequested_{false};
-    std::mutex dataMutex_;  // guards dataFd_, which Abort may reach from another thread
-    int dataFd_ = -1;
+    std::mutex dataMutex_;  // guards data_, which Abort may reach from another thread
+    net::SyncSocket* data_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -1,9 +1,11 @@
 #include "ftp/client/ControlChannel.h"
 
+#include "util/Errors.h"
+
 namespace quorvel::ftpclient {
 
 void ControlChannel::close() {
-    socket_.close();
+    if (socket_) socket_->close();
     buffer_.clear();
 }
 
@@ -14,7 +16,7 @@ void ControlChannel::send(std::string_view line) {
     std::string out(line);
     out += "\r\n";
     try {
-        SendAll(socket_, out);
+        socket_->writeAll(out, Clock::now() + sendTimeout_);
     } catch (const Error&) {
         close();
         throw;
@@ -34,20 +36,20 @@ bool ControlChannel::readLine(std::string& line, Clock::time_point deadline) {
             close();
             throw Error("The host sent an over-long reply line.");
         }
-        if (WaitReadable(socket_, nullptr, deadline) == Ready::Timeout) return false;
         char chunk[4096];
-        std::size_t n;
+        std::optional<std::size_t> n;
         try {
-            n = ReadSome(socket_, chunk, sizeof chunk);
+            n = socket_->readSome(chunk, sizeof chunk, deadline);
         } catch (const Error&) {
             close();
             throw;
         }
-        if (n == 0) {
+        if (!n) return false;
+        if (*n == 0) {
             close();
             throw Error("The host closed the connection.");
         }
-        buffer_.append(chunk, n);
+        buffer_.append(chunk, *n);
     }
 }
 

@@ -1,22 +1,27 @@
 #pragma once
-// The control connection: commands out, replies in, every reply awaited at most a set time.
+// The control connection: commands out, replies in, every send and every reply bounded in time.
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "ftp/client/Reply.h"
-#include "ftp/client/Socket.h"
+#include "ftp/net/SyncSocket.h"
 
 namespace quorvel::ftpclient {
+
+using net::Clock;
+using net::Milliseconds;
 
 class ControlChannel {
 public:
     static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
     ControlChannel() = default;
-    explicit ControlChannel(Socket socket) : socket_(std::move(socket)) {}
+    ControlChannel(net::SyncSocket socket, Milliseconds sendTimeout)
+        : socket_(std::make_unique<net::SyncSocket>(std::move(socket))), sendTimeout_(sendTimeout) {}
 
-    bool open() const { return socket_.valid(); }
-    const Socket& socket() const { return socket_; }
+    bool open() const { return socket_ && socket_->valid(); }
+    net::SyncSocket& socket() { return *socket_; }
     void close();
 
     // Sends `line` and CRLF. A command must not carry line breaks or NULs of its own, so a
@@ -31,7 +36,8 @@ public:
 private:
     bool readLine(std::string& line, Clock::time_point deadline);
 
-    Socket socket_;
+    std::unique_ptr<net::SyncSocket> socket_;
+    Milliseconds sendTimeout_{60'000};
     std::string buffer_;
 };
 
