@@ -1,5 +1,6 @@
 #pragma once
 // The control connection: commands out, replies in, every send and every reply bounded in time.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,12 +30,14 @@ public:
     void send(std::string_view line);
     // The next complete reply. Throws Error when none arrives within `timeout` (the
     // connection stays open) or when the host has closed the connection (then it is closed).
-    Reply read(Milliseconds timeout);
+    // Once `interrupt` is set the wait ends within a moment with FtpError (Cancelled); the
+    // connection stays open, so the caller can still say ABOR and QUIT.
+    Reply read(Milliseconds timeout, const std::atomic<bool>* interrupt = nullptr);
     // True when reply bytes are already waiting in the buffer.
     bool buffered() const { return !buffer_.empty(); }
 
 private:
-    bool readLine(std::string& line, Clock::time_point deadline);
+    bool readLine(std::string& line, Clock::time_point deadline, const std::atomic<bool>* interrupt);
 
     std::unique_ptr<net::SyncSocket> socket_;
     Milliseconds sendTimeout_{60'000};
