@@ -21,6 +21,8 @@ struct SocketAddress {
     std::string host() const;  // numeric text, "127.0.0.1" or "::1"
     std::uint16_t port() const;
     void setPort(std::uint16_t port);
+    // 0.0.0.0 or ::
+    bool unspecified() const { return length != 0 && endpoint().address().is_unspecified(); }
     // Same IP address (the port is not compared).
     bool sameHost(const SocketAddress& other) const;
 

@@ -40,9 +40,16 @@ net::ErrorCode Listen(net::Tcp::acceptor& acceptor, const net::Tcp::endpoint& ad
     return error;
 }
 
+// One connection too many: told so, and closed.
+net::Task<void> Refuse(net::Tcp::socket socket, net::Milliseconds limit) {
+    const std::string refusal = FormatReply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
+    co_await net::WriteAll(socket, refusal, limit);
+}
+
 }  // namespace
 
-FtpServer::FtpServer(ServerEvents& events, ServerOptions options) : events_(events), options_(options) {}
+FtpServer::FtpServer(ServerEvents& events, ServerOptions options)
+    : events_(events), options_(options), addresses_(options.maxConnections, options.maxPerAddress) {}
 
 FtpServer::~FtpServer() { stop(); }
 
@@ -71,7 +78,7 @@ void FtpServer::start(std::uint16_t port, std::uint16_t dataPort) {
             break;
         }
         if (listeners.empty()) BindFailure(asio::error::address_in_use);
-        shared_ = std::make_unique<SessionShared>(SessionShared{events_, dataPort_, options_, loop_.workers()});
+        shared_ = std::make_unique<SessionShared>(SessionShared{events_, dataPort_, options_, loop_.workers(), addresses_});
         // Each listener belongs to its accepting coroutine and goes with the loop.
         for (auto& listener : listeners) asio::co_spawn(context, acceptLoop(std::move(listener)), asio::detached);
     });
@@ -100,16 +107,21 @@ net::Task<void> FtpServer::acceptLoop(net::Tcp::acceptor listener) {
         // Replies are small and often come in pairs (150, then 226): send each at once.
         socket.set_option(net::Tcp::no_delay(true), error);
         const auto executor = socket.get_executor();
-        asio::co_spawn(executor, serve(std::move(socket)), asio::detached);
+        std::string address = SocketAddress::From(socket.remote_endpoint(error)).host();
+        if (!addresses_.admit(address)) {
+            asio::co_spawn(executor, Refuse(std::move(socket), options_.replyTimeout), asio::detached);
+            continue;
+        }
+        asio::co_spawn(executor, serve(std::move(socket), std::move(address)), asio::detached);
     }
 }
 
-net::Task<void> FtpServer::serve(net::Tcp::socket socket) {
-    ++connections_;
-    struct Count {
-        std::atomic<std::size_t>& count;
-        ~Count() { --count; }
-    } count{connections_};
+net::Task<void> FtpServer::serve(net::Tcp::socket socket, std::string address) {
+    struct Admitted {
+        AddressBook& book;
+        const std::string& address;
+        ~Admitted() { book.release(address); }
+    } admitted{addresses_, address};
     const auto session = std::make_unique<Session>(std::move(socket), *shared_);
     try {
         co_await session->run();

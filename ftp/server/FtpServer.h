@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ftp/net/EventLoop.h"
 #include "ftp/server/ServerEvents.h"
@@ -26,18 +27,18 @@ public:
     void stop();
     bool active() const { return active_; }
     std::uint16_t port() const { return port_; }
-    std::size_t connectionCount() const { return connections_; }
+    std::size_t connectionCount() const { return addresses_.connections(); }
 
 private:
     net::Task<void> acceptLoop(net::Tcp::acceptor listener);
-    net::Task<void> serve(net::Tcp::socket socket);
+    net::Task<void> serve(net::Tcp::socket socket, std::string address);
 
     ServerEvents& events_;
     ServerOptions options_;
     std::atomic<std::uint16_t> dataPort_{0};
     std::atomic<bool> active_{false};
-    std::atomic<std::size_t> connections_{0};
     std::uint16_t port_ = 0;
+    AddressBook addresses_;
     net::EventLoop loop_;
     std::unique_ptr<SessionShared> shared_;
 };

@@ -151,7 +151,13 @@ net::Task<void> Session::run() {
 net::Task<bool> Session::readLine(LineReader::Line& line) {
     char block[kReadBlock];
     while (!reader_.hasLine()) {
-        const auto n = co_await net::ReadSome(control_, block, sizeof block, net::Milliseconds(0));
+        const auto limit = context_.loggedIn ? shared_.options.idleTimeout : shared_.options.loginTimeout;
+        bool timedOut = false;
+        const auto n = co_await net::ReadSome(control_, block, sizeof block, limit, &timedOut);
+        if (timedOut) {
+            co_await reply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
+            co_return false;
+        }
         if (!n || *n == 0) co_return false;
         reader_.feed(std::string_view(block, *n));
     }
@@ -258,7 +264,9 @@ net::Task<void> Session::pass(const Command& command) {
     }
     const bool admitted =
         co_await offload([&] { return shared_.events.onUserLogin(context_, context_.userName, command.argument); });
+    const std::string address = context_.clientAddress.host();
     if (admitted) {
+        shared_.addresses.goodLogin(address);
         context_.loggedIn = true;
         context_.password = command.argument;
         context_.failedLogins = 0;
@@ -267,6 +275,9 @@ net::Task<void> Session::pass(const Command& command) {
         co_return;
     }
     context_.password.clear();
+    // A pause that grows with the address's failures, without holding any thread.
+    const int failures = std::min(shared_.addresses.failedLogin(address), kMaxFailedLoginPauses);
+    co_await net::Pause(shared_.options.failedLoginDelay * failures);
     if (++context_.failedLogins >= kMaxPasswordAttempts) {
         co_await reply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
         closing_ = true;
@@ -426,15 +437,21 @@ net::Task<void> Session::allo(const Command&) { co_await reply(ReplyCode::Comman
 net::Task<void> Session::activeTarget(const SocketAddress& target, std::string_view okay) {
     // A refused PORT also drops an earlier setup: the next transfer has no data connection.
     dropDataConnection();
-    if (!target.sameHost(context_.clientAddress)) {
+    // The unspecified address ("0,0,0,0,…", "|2|::|…|") names the client itself.
+    SocketAddress resolved = target;
+    if (target.unspecified()) {
+        resolved = context_.clientAddress;
+        resolved.setPort(target.port());
+    }
+    if (!resolved.sameHost(context_.clientAddress)) {
         co_await reply(ReplyCode::NotImplementedForParameter, Text::SameAddressOnly);
         co_return;
     }
-    if (IsReservedPort(target.port())) {
+    if (IsReservedPort(resolved.port())) {
         co_await reply(ReplyCode::NotImplementedForParameter, Text::ReservedPorts);
         co_return;
     }
-    data_.setActive(target);
+    data_.setActive(resolved);
     context_.dataConnection = true;
     co_await reply(ReplyCode::CommandOkay, okay);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ftp/net/AsyncOps.h"
+#include "ftp/server/AddressBook.h"
 #include "ftp/server/ClientContext.h"
 #include "ftp/server/CommandLine.h"
 #include "ftp/server/DataChannel.h"
@@ -26,6 +27,7 @@ struct SessionShared {
     const std::atomic<std::uint16_t>& dataPort;
     ServerOptions options;
     asio::thread_pool& workers;  // blocking work: the handlers, checksums
+    AddressBook& addresses;
 };
 
 class Session {
