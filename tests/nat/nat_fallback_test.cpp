@@ -82,5 +82,31 @@ TEST(NatFallback, PlayerBehindADroppingFirewallDownloadsPassiveAfterOneLimit) {
     EXPECT_EQ(test::ReadFile(down.path() / "b.zip"), "second archive");
 }
 
+TEST(NatFallback, CancelEndsAConnectionAttemptThatGetsNoAnswer) {
+    if (const std::string why = test::NamespacePair::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    test::NamespacePair net;
+    net.dropUnsolicitedInbound(net.player);
+    // From the host's side the player's firewall swallows every attempt: the connect would wait
+    // out its whole limit, far longer than the test may take, unless cancel() ends it.
+    test::NamespacePair::RunInside(net.host, [&] {
+        FtpClient ftp;
+        ftp.Host = test::NamespacePair::kPlayerAddress;
+        ftp.Port = kHostPort;
+        ftp.limits.replyTimeout = 1h;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            ftp.cancel();
+        });
+        try {
+            ftp.Connect();
+            ADD_FAILURE() << "connected through the firewall";
+        } catch (const FtpError& e) {
+            EXPECT_TRUE(e.cancelled()) << e.what();
+        }
+        canceller.join();
+        EXPECT_FALSE(ftp.Connected());
+    });
+}
+
 }  // namespace
 }  // namespace quorvel
