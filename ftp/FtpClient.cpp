@@ -121,6 +121,7 @@ auto FtpClient::guarded(Operation&& operation) {
 }
 
 void FtpClient::finishCancelled() {
+    context_.setInterrupt(nullptr);  // the goodbye itself must not be cut short
     try {
         if (control_.open()) {
             const auto until = Clock::now() + limits.cancelReplyWait;
@@ -134,6 +135,7 @@ void FtpClient::finishCancelled() {
         }
     } catch (...) {  // a host that no longer answers is left as it is
     }
+    context_.setInterrupt(&cancelRequested_);
     control_.close();
     throw Cancelled();
 }
@@ -320,8 +322,14 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
     sendRestart(request);
     control_.send(request.line);
 
-    bool started = false;  // a 1xx reply came: the host is on its way
+    bool started = false;  // the host's 1xx reply came: it is on its way
     auto deadline = Clock::now() + limits.dataConnectTimeout;
+    // The host's first reply decides, and some hosts connect before they send it.
+    const auto startReply = [&](const Reply& start) {
+        if (start.is({425, 426})) return false;  // the host could not connect
+        if (!start.is({125, 150, 154})) throw ReplyError(start);
+        return true;
+    };
     for (;;) {
         // The listener comes first: a fast host may have connected and already replied.
         using net::Ready;
@@ -336,6 +344,7 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
         if (ready == Ready::First) {
             auto data = listener.accept(Clock::now() + limits.dataConnectTimeout);
             if (!data) throw Error("Cannot accept the data connection: Accept timed out.");
+            if (!started && !startReply(reply(limits.replyTimeout))) return ActiveOutcome::PassiveHere;
             receive(std::move(*data), sink);
             return ActiveOutcome::Done;
         }
@@ -346,10 +355,14 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
             return ActiveOutcome::PassiveHere;
         }
         Reply late = reply(limits.replyTimeout);
-        if (late.is({425, 426})) return ActiveOutcome::PassiveHere;  // the host could not connect
+        if (!started) {
+            if (!startReply(late)) return ActiveOutcome::PassiveHere;
+            started = true;
+            deadline = Clock::now() + limits.dataConnectTimeout;
+            continue;
+        }
+        if (late.is({425, 426})) return ActiveOutcome::PassiveHere;
         if (!late.preliminary()) throw ReplyError(late);
-        if (!started) deadline = Clock::now() + limits.dataConnectTimeout;
-        started = true;
     }
 }
 
@@ -467,6 +480,7 @@ void FtpClient::Abort() {
         if (data_) data_->shutdown();
         return;
     }
+    if (cancelRequested_) throw Cancelled();
     requireConnected();
     control_.send("ABOR");
     control_.read(limits.replyTimeout);
@@ -474,11 +488,13 @@ void FtpClient::Abort() {
 
 void FtpClient::Disconnect() {
     if (!control_.open()) return;
+    context_.setInterrupt(nullptr);  // QUIT goes out even after cancel()
     try {
         control_.send("QUIT");
         control_.read(limits.quitReplyWait);
     } catch (...) {  // leaving anyway
     }
+    context_.setInterrupt(&cancelRequested_);
     control_.close();
 }
 

@@ -45,7 +45,7 @@ using FtpDataSink = std::function<void(const char* bytes, std::size_t size)>;
 
 class FtpClient {
 public:
-    FtpClient() = default;
+    FtpClient() { context_.setInterrupt(&cancelRequested_); }
     ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;

@@ -1,10 +1,15 @@
 #include "ftp/net/SyncSocket.h"
 
+#include <algorithm>
+
 #include "util/Errors.h"
 
 namespace quorvel::net {
 
 namespace {
+
+// How often a wait that can be interrupted looks at its flag.
+constexpr Milliseconds kInterruptPoll{100};
 
 std::string Message(const ErrorCode& error) { return SystemErrorText(error.value()); }
 
@@ -13,8 +18,10 @@ std::string Message(const ErrorCode& error) { return SystemErrorText(error.value
 bool SyncContext::runUntil(const bool& done, Deadline deadline, const std::function<void()>& cancel) {
     io_.restart();
     while (!done) {
+        if (interrupt_ && *interrupt_) deadline = std::min(deadline, Clock::now());
+        const Deadline until = interrupt_ ? std::min(deadline, Clock::now() + kInterruptPoll) : deadline;
         // Past the deadline, what is ready still runs once before the operation is given up.
-        const std::size_t ran = Clock::now() < deadline ? io_.run_one_until(deadline) : io_.poll_one();
+        const std::size_t ran = Clock::now() < until ? io_.run_one_until(until) : io_.poll_one();
         if (done) break;
         if (ran == 0 && Clock::now() >= deadline) {
             cancel();

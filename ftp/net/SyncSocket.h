@@ -2,6 +2,7 @@
 // The client side of the network layer: blocking calls for a caller that drives one
 // connection at a time, each bounded by a deadline. Every socket of one caller shares that
 // caller's SyncContext, whose loop runs on the calling thread only while a call waits.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -20,9 +21,12 @@ public:
     // Runs the loop until `done` or `deadline`. At the deadline `cancel` stops the operation,
     // which is then run to its end; false then.
     bool runUntil(const bool& done, Deadline deadline, const std::function<void()>& cancel);
+    // Once `*flag` is set (from any thread), every wait ends within a moment as at its deadline.
+    void setInterrupt(const std::atomic<bool>* flag) { interrupt_ = flag; }
 
 private:
     asio::io_context io_{1};
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 class SyncSocket {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvel::test {
@@ -31,6 +32,7 @@ struct FakeFtpOptions {
     // client behind a firewall. Passive transfers are served.
     bool stuckConnecting = false;
     bool rest = true;           // REST answered 350 (else 502)
+    bool connectAtPort = false;  // the data connection is made as soon as PORT names it, before any request
     bool epsv = true;           // EPSV answered 229 (else 500)
     bool pasv = true;           // PASV answered 227 (else 500)
     bool answerAbor = true;
@@ -126,6 +128,7 @@ private:
         int passive = -1;
         bool pendingTransfer = false;
         std::size_t restartAt = 0;
+        int early = -1;  // a data connection made at PORT
         while (!stop_) {
             auto end = buffer.find("\r\n");
             if (end == std::string::npos) {
@@ -180,6 +183,11 @@ private:
                 active.sin_port = htons(static_cast<std::uint16_t>(h[4] * 256 + h[5]));
                 if (passive >= 0) ::close(passive);
                 passive = -1;
+                if (options_.connectAtPort) {
+                    if (early >= 0) ::close(early);
+                    early = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    ::connect(early, reinterpret_cast<sockaddr*>(&active), sizeof active);
+                }
                 Reply(fd, "200 PORT command successful.");
             } else if (verb == "EPSV" || verb == "PASV") {
                 if (verb == "EPSV" ? !options_.epsv : !options_.pasv) {
@@ -210,8 +218,9 @@ private:
                     continue;
                 }
                 Reply(fd, "150 Opening data connection.");
-                int data = -1;
-                if (passive >= 0) {
+                int data = std::exchange(early, -1);
+                if (data >= 0) {
+                } else if (passive >= 0) {
                     if (Readable(passive, 5000)) data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
                     ::close(passive);
                     passive = -1;
@@ -246,6 +255,7 @@ private:
             }
         }
         if (passive >= 0) ::close(passive);
+        if (early >= 0) ::close(early);
     }
 
     FakeFtpOptions options_;

@@ -76,6 +76,28 @@ TEST(ClientRecovery, SilentHostIsLeftForAFreshPassiveConnection) {
     }
 }
 
+TEST(ClientRecovery, HostThatConnectsBeforeItsReplyIsStillHeardFirst) {
+    // Such a host may still refuse the request: its reply, not the open data connection, decides.
+    test::TempDir dir;
+    FakeFtpServer host({.files = {{"a.zip", "abc"}}, .connectAtPort = true});
+    FtpClient ftp;
+    Aim(ftp, host);
+    ftp.limits.transferStallTimeout = 30s;  // never waited for
+    ftp.Connect();
+    ftp.Login();
+    try {
+        ftp.Get("missing.zip", (dir.path() / "missing.zip").string());
+        ADD_FAILURE() << "no failure";
+    } catch (const FtpError& e) {
+        EXPECT_EQ(std::string_view(e.what()), "No such file.");
+        EXPECT_EQ(e.kind(), FtpFailure::Permanent);
+    }
+    ftp.Get("a.zip", (dir.path() / "a.zip").string());
+    EXPECT_EQ(test::ReadFile(dir.path() / "a.zip"), "abc");
+    EXPECT_FALSE(ftp.passiveNeeded());
+    ExpectCommands(host.commands(), Join({kLogin, {"TYPE A", "PORT*", "RETR missing.zip", "PORT*", "RETR a.zip"}}));
+}
+
 TEST(ClientRecovery, StartPassiveSkipsActiveModeFromTheFirstTransfer) {
     test::TempDir dir;
     FakeFtpServer host({.files = {{"a.zip", "abc"}}, .stuckConnecting = true});

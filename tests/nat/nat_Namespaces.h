@@ -4,10 +4,12 @@
 // the machine's own network touched.
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -71,6 +73,23 @@ public:
              "}\n");
     }
 
+    // Counts the TCP connections begun towards `port` in namespace `ns` (attempts on a closed
+    // port too), as newConnections says.
+    void countNewConnections(const std::string& ns, int port) {
+        Must({"ip", "netns", "exec", ns, "nft", "-f", "-"},
+             "table inet census {\n"
+             "  chain input {\n"
+             "    type filter hook input priority 0; policy accept;\n"
+             "    tcp dport " + std::to_string(port) + " ct state new counter\n"
+             "  }\n"
+             "}\n");
+    }
+    int newConnections(const std::string& ns) {
+        const RunResult r = Run({"ip", "netns", "exec", ns, "nft", "list", "table", "inet", "census"});
+        const auto at = r.out.find("packets ");
+        return at == std::string::npos ? -1 : std::stoi(r.out.substr(at + 8));
+    }
+
     // Runs `work` on a thread of its own that lives in namespace `ns`: every socket it opens
     // belongs there. Rethrows what `work` throws.
     static void RunInside(const std::string& ns, const std::function<void()>& work) {
@@ -103,8 +122,14 @@ private:
         }
     }
     void Remove() {
-        // Removing a namespace removes its end of the veth pair, and so the pair.
-        for (const auto& ns : made_) Run({"ip", "netns", "del", ns}, {}, std::chrono::seconds(20));
+        for (const auto& ns : made_) {
+            // What a host forked for a session may outlive the host: every process still in the
+            // namespace goes first. Removing the namespace removes its end of the veth pair.
+            const RunResult pids = Run({"ip", "netns", "pids", ns}, {}, std::chrono::seconds(20));
+            std::istringstream list(pids.out);
+            for (pid_t pid; list >> pid;) ::kill(pid, SIGKILL);
+            Run({"ip", "netns", "del", ns}, {}, std::chrono::seconds(20));
+        }
         made_.clear();
     }
 
