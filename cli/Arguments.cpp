@@ -26,6 +26,10 @@ void CheckValue(const std::string& option, const std::string& value) {
                 throw UsageError{option + " needs a port number from 0 to 65535, not '" + value + "'"};
             return;
         }
+        case ValueKind::Count:
+            if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+                throw UsageError{option + " needs a whole number, not '" + value + "'"};
+            return;
         case ValueKind::Folder: {
             if (value.empty()) throw UsageError{option + " needs a folder name, not an empty text"};
             std::error_code error;

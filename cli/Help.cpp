@@ -31,6 +31,20 @@ constexpr std::array kServeOptions{
     OptionHelp{"--password-file", "FILE", ValueKind::File,
                "Read the password from the first line of FILE, so that it never stands on a command line "
                "(default TeaKettles)."},
+    OptionHelp{"--idle-timeout", "S", ValueKind::Count,
+               "Close a logged-in connection that sends no command for S seconds, with reply 421 (default 300)."},
+    OptionHelp{"--login-timeout", "S", ValueKind::Count,
+               "Close a connection that has not logged in after S seconds, with reply 421 (default 60)."},
+    OptionHelp{"--data-timeout", "S", ValueKind::Count,
+               "Give up a data connection that does not open, or a transfer that stops moving, after S seconds "
+               "(default 60)."},
+    OptionHelp{"--max-connections", "N", ValueKind::Count,
+               "Answer 421 to a connection beyond N at once (default 1000)."},
+    OptionHelp{"--max-per-address", "N", ValueKind::Count,
+               "Answer 421 to a connection beyond N at once from one address (default 200)."},
+    OptionHelp{"--failed-login-delay-ms", "MS", ValueKind::Count,
+               "Pause MS milliseconds before answering a failed login, once more for each earlier failure from "
+               "the same address since its last good login, up to five times (default 1000)."},
 };
 
 constexpr std::array kSyncOptions{

@@ -12,6 +12,7 @@ enum class ValueKind {
     Flag,    // no value
     Text,    // any text, the empty one included
     Port,    // a whole number from 0 to 65535
+    Count,   // a whole number from 0 up: seconds, milliseconds or connections
     Folder,  // a folder's name; a folder that does not exist yet may be created by the command
     File,    // the name of a file to read
 };

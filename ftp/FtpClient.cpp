@@ -1,9 +1,11 @@
 #include "ftp/FtpClient.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -14,8 +16,21 @@ using namespace ftpclient;
 namespace {
 
 constexpr int kMaxRepliesAfterAbor = 8;
+constexpr int kMaxPreliminaryReplies = 8;
+// How often a wait for the host's data connection looks whether it was cancelled.
+constexpr net::Milliseconds kCancelPoll{100};
+const char* const kCancelledText = "The transfer was cancelled.";
+
+FtpError Cancelled() { return FtpError(kCancelledText, FtpFailure::Cancelled); }
 
 char TypeLetter(FtpTransferType type) { return type == FtpTransferType::Binary ? 'I' : 'A'; }
+
+// PORT for an IPv4 listener, EPRT for an IPv6 one.
+std::string ActiveCommand(const net::Tcp::endpoint& listening) {
+    if (listening.address().is_v4())
+        return "PORT " + PortArgument(*reinterpret_cast<const sockaddr_in*>(listening.data()));
+    return "EPRT |2|" + listening.address().to_string() + "|" + std::to_string(listening.port()) + "|";
+}
 
 }  // namespace
 
@@ -27,9 +42,22 @@ public:
 
 class FtpClient::FileSink final : public Sink {
 public:
-    explicit FileSink(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw Error("Cannot create file \"" + path + "\". " + ErrorText(errno));
+    // Keeps the first `keep` bytes of the file and appends after them; with 0 the file starts empty.
+    FileSink(const std::string& path, std::int64_t keep) : path_(path) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep > 0 ? 0 : O_TRUNC), 0666);
+        if (fd_ < 0)
+            throw FtpError("Cannot create file \"" + path + "\". " + SystemErrorText(errno), FtpFailure::Permanent);
+        if (keep <= 0) return;
+        struct stat status {};
+        std::string failure;
+        if (::fstat(fd_, &status) != 0 || ::ftruncate(fd_, keep) != 0 || ::lseek(fd_, 0, SEEK_END) < 0)
+            failure = "Unable to write to " + path_ + ". " + SystemErrorText(errno);
+        else if (status.st_size < keep)
+            failure = "The partial file " + path_ + " holds fewer than " + std::to_string(keep) + " bytes.";
+        if (!failure.empty()) {
+            ::close(fd_);
+            throw FtpError(failure, FtpFailure::Permanent);
+        }
     }
     ~FileSink() override { ::close(fd_); }
     FileSink(const FileSink&) = delete;
@@ -39,7 +67,9 @@ public:
         while (size > 0) {
             ssize_t n = ::write(fd_, bytes, size);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Error("Unable to write to " + path_ + ". " + ErrorText(n < 0 ? errno : ENOSPC));
+            if (n <= 0)
+                throw FtpError("Unable to write to " + path_ + ". " + SystemErrorText(n < 0 ? errno : ENOSPC),
+                               FtpFailure::Permanent);
             bytes += n;
             size -= static_cast<std::size_t>(n);
         }
@@ -54,7 +84,7 @@ class FtpClient::TextSink final : public Sink {
 public:
     explicit TextSink(std::size_t limit) : limit_(limit) {}
     void write(const char* bytes, std::size_t size) override {
-        if (text.size() + size > limit_) throw Error("The directory listing is too long.");
+        if (text.size() + size > limit_) throw FtpError("The directory listing is too long.", FtpFailure::Permanent);
         text.append(bytes, size);
     }
     std::string text;
@@ -63,7 +93,58 @@ private:
     std::size_t limit_;
 };
 
+class FtpClient::CallbackSink final : public Sink {
+public:
+    explicit CallbackSink(const FtpDataSink& target) : target_(target) {}
+    void write(const char* bytes, std::size_t size) override { target_(bytes, size); }
+
+private:
+    const FtpDataSink& target_;
+};
+
 FtpClient::~FtpClient() { control_.close(); }
+
+// Every public operation runs through here: a cancelled one ends with ABOR and QUIT, and a
+// failure of the connection itself (reset, timeout, closed) is transient.
+template <class Operation>
+auto FtpClient::guarded(Operation&& operation) {
+    try {
+        if (cancelRequested_) throw Cancelled();
+        return operation();
+    } catch (const FtpError&) {
+        if (cancelRequested_) finishCancelled();
+        throw;
+    } catch (const Error& e) {
+        if (cancelRequested_) finishCancelled();
+        throw FtpError(e.what(), FtpFailure::Transient);
+    }
+}
+
+void FtpClient::finishCancelled() {
+    context_.setInterrupt(nullptr);  // the goodbye itself must not be cut short
+    try {
+        if (control_.open()) {
+            const auto until = Clock::now() + limits.cancelReplyWait;
+            control_.send("ABOR");
+            for (int i = 0; i < kMaxRepliesAfterAbor && Clock::now() < until; ++i) {
+                Reply answer = control_.read(std::chrono::duration_cast<Milliseconds>(until - Clock::now()));
+                if (answer.is({225, 226}) || answer.code >= 500) break;
+            }
+            control_.send("QUIT");
+            control_.read(limits.quitReplyWait);
+        }
+    } catch (...) {  // a host that no longer answers is left as it is
+    }
+    context_.setInterrupt(&cancelRequested_);
+    control_.close();
+    throw Cancelled();
+}
+
+void FtpClient::cancel() {
+    cancelRequested_ = true;
+    std::lock_guard lock(dataMutex_);
+    if (data_) data_->shutdown();
+}
 
 void FtpClient::requireConnected() const {
     if (!control_.open()) throw Error("Not connected.");
@@ -71,21 +152,39 @@ void FtpClient::requireConnected() const {
 
 Reply FtpClient::command(const std::string& line) {
     control_.send(line);
-    return control_.read(limits.replyTimeout);
+    return reply(limits.replyTimeout);
+}
+
+Reply FtpClient::reply(std::chrono::milliseconds timeout) { return control_.read(timeout, &cancelRequested_); }
+
+// The reply that ends a transfer; a 1xx not read before the data is passed over.
+Reply FtpClient::finalReply() {
+    Reply done = reply(limits.replyTimeout);
+    for (int i = 0; i < kMaxPreliminaryReplies && done.preliminary(); ++i) done = reply(limits.replyTimeout);
+    return done;
 }
 
 void FtpClient::Connect() {
-    if (control_.open()) {
-        control_.close();  // the open connection goes, without QUIT
-        throw Error("Already connected.");
-    }
-    if (Host.empty()) throw Error("No host to connect to.");
-    if (Port < 1 || Port > 65535) throw Error("Port " + std::to_string(Port) + " is not a valid port.");
-    control_ = ControlChannel(ConnectTcp(Host, Port, limits.replyTimeout));
-    passive_ = false;
+    guarded([&] {
+        if (control_.open()) {
+            control_.close();  // the open connection goes, without QUIT
+            throw FtpError("Already connected.", FtpFailure::Permanent);
+        }
+        if (Host.empty()) throw FtpError("No host to connect to.", FtpFailure::Permanent);
+        if (Port < 1 || Port > 65535)
+            throw FtpError("Port " + std::to_string(Port) + " is not a valid port.", FtpFailure::Permanent);
+        passive_ = startPassive;
+        passiveNeeded_ = false;
+        openControl();
+    });
+}
+
+void FtpClient::openControl() {
+    control_ = ControlChannel(net::ConnectTcp(context_, Host, Port, Clock::now() + limits.replyTimeout),
+                              limits.replyTimeout);
     try {
-        Reply greeting = control_.read(limits.replyTimeout);
-        while (greeting.preliminary()) greeting = control_.read(limits.replyTimeout);
+        Reply greeting = reply(limits.replyTimeout);
+        while (greeting.preliminary()) greeting = reply(limits.replyTimeout);
         if (greeting.code != 220) throw ReplyError(greeting);
     } catch (...) {
         control_.close();
@@ -101,154 +200,213 @@ void FtpClient::Connect() {
 }
 
 void FtpClient::Login() {
-    requireConnected();
-    Reply reply = command("USER " + Username);
-    if (reply.code == 331) {
-        reply = command("PASS " + Password);
-        if (reply.code != 230) throw ReplyError(reply);
-    } else if (!reply.is({230, 232})) {
-        throw ReplyError(reply);  // 332 too: no account is configured
-    }
-    command("FEAT");
-    Reply type = command(std::string("TYPE ") + TypeLetter(type_));
-    if (!type.positive()) throw ReplyError(type);
+    guarded([&] {
+        requireConnected();
+        Reply answer = command("USER " + Username);
+        if (answer.code == 331) {
+            answer = command("PASS " + Password);
+            if (answer.code != 230) throw ReplyError(answer);
+        } else if (!answer.is({230, 232})) {
+            throw ReplyError(answer);  // 332 too: no account is configured
+        }
+        command("FEAT");
+        Reply type = command(std::string("TYPE ") + TypeLetter(type_));
+        if (!type.positive()) throw ReplyError(type);
+    });
 }
 
 void FtpClient::TransferType(FtpTransferType type) {
-    if (type != type_ && Connected()) {
-        Reply reply = command(std::string("TYPE ") + TypeLetter(type));
-        if (!reply.positive()) throw ReplyError(reply);
-    }
-    type_ = type;
+    guarded([&] {
+        if (type != type_ && Connected()) {
+            Reply answer = command(std::string("TYPE ") + TypeLetter(type));
+            if (!answer.positive()) throw ReplyError(answer);
+        }
+        type_ = type;
+    });
 }
 
 std::vector<std::string> FtpClient::List() {
-    requireConnected();
-    const FtpTransferType previous = type_;
-    TransferType(FtpTransferType::Ascii);
-    TextSink sink(limits.maxListingBytes);
-    try {
-        transfer("LIST", sink);
-    } catch (...) {
+    return guarded([&] {
+        requireConnected();
+        const FtpTransferType previous = type_;
+        TransferType(FtpTransferType::Ascii);
+        TextSink sink(limits.maxListingBytes);
         try {
-            TransferType(previous);
-        } catch (...) {  // the transfer's failure is the one to report
+            transfer({"LIST"}, sink);
+        } catch (...) {
+            try {
+                TransferType(previous);
+            } catch (...) {  // the transfer's failure is the one to report
+            }
+            throw;
         }
-        throw;
-    }
-    TransferType(previous);
+        TransferType(previous);
 
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < sink.text.size()) {
-        auto end = sink.text.find('\n', start);
-        if (end == std::string::npos) end = sink.text.size();
-        std::string line = sink.text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < sink.text.size()) {
+            auto end = sink.text.find('\n', start);
+            if (end == std::string::npos) end = sink.text.size();
+            std::string line = sink.text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(std::move(line));
+            start = end + 1;
+        }
+        return lines;
+    });
 }
 
 std::int64_t FtpClient::Size(const std::string& name) {
-    requireConnected();
-    Reply reply = command("SIZE " + name);
-    return reply.code == 213 ? ParseSizeText(reply.text()) : -1;
+    return guarded([&] {
+        requireConnected();
+        Reply answer = command("SIZE " + name);
+        return answer.code == 213 ? ParseSizeText(answer.text()) : std::int64_t{-1};
+    });
 }
 
-void FtpClient::Get(const std::string& name, const std::string& localPath) {
-    requireConnected();
-    FileSink sink(localPath);
-    transfer("RETR " + name, sink);
+void FtpClient::Get(const std::string& name, const std::string& localPath, std::int64_t restartAt) {
+    guarded([&] {
+        requireConnected();
+        FileSink sink(localPath, restartAt);
+        transfer({"RETR " + name, restartAt}, sink);
+    });
 }
 
-void FtpClient::transfer(const std::string& request, Sink& sink) {
+void FtpClient::Get(const std::string& name, const FtpDataSink& target, std::int64_t restartAt) {
+    guarded([&] {
+        requireConnected();
+        CallbackSink sink(target);
+        transfer({"RETR " + name, restartAt}, sink);
+    });
+}
+
+void FtpClient::transfer(const Request& request, Sink& sink) {
     abortRequested_ = false;
     transferring_ = true;
     struct Done {
         std::atomic<bool>& flag;
         ~Done() { flag = false; }
     } done{transferring_};
-    if (!passive_ && tryActive(request, sink)) return;
+    if (!passive_) {
+        const ActiveOutcome outcome = tryActive(request, sink);
+        if (outcome == ActiveOutcome::Done) return;
+        passiveNeeded_ = true;
+        if (outcome == ActiveOutcome::PassiveReconnected) reconnectPassive();
+        passive_ = true;
+    }
     runPassive(request, sink);
 }
 
-// Active mode: the host connects to us. Returns false, having switched to passive mode, when
-// the host refuses PORT or its data connection does not arrive.
-bool FtpClient::tryActive(const std::string& request, Sink& sink) {
-    Socket listener = ListenOn(LocalAddress(control_.socket()).sin_addr);
-    Reply port = command("PORT " + PortArgument(LocalAddress(listener)));
-    if (!port.positive()) {
-        passive_ = true;
-        return false;
-    }
-    Reply start = command(request);
-    if (start.is({425, 426})) {  // the host could not open the data connection
-        passive_ = true;
-        return false;
-    }
-    if (!start.is({125, 150, 154})) throw ReplyError(start);
+// The host neither connected nor answered: it is still trying to reach us and will not listen
+// to ABOR before it gives up. A fresh connection, logged in again, runs passive from here on.
+void FtpClient::reconnectPassive() {
+    control_.close();
+    openControl();
+    Login();
+    passive_ = true;
+}
 
-    const auto deadline = Clock::now() + limits.dataConnectTimeout;
+void FtpClient::sendRestart(const Request& request) {
+    if (request.restartAt <= 0) return;
+    Reply answer = command("REST " + std::to_string(request.restartAt));
+    if (answer.code != 350) throw FtpError(answer.message(), FtpFailure::ResumeRefused);
+}
+
+// Active mode: the host connects to us. Passive mode takes over on the same connection when
+// the host refuses PORT or says it cannot connect, and on a new one when within the
+// data-connection limit neither its data connection nor any reply arrives.
+FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink) {
+    net::SyncListener listener(context_, control_.socket().local());
+    Reply port = command(ActiveCommand(listener.local()));
+    if (!port.positive()) return ActiveOutcome::PassiveHere;
+    sendRestart(request);
+    control_.send(request.line);
+
+    bool started = false;  // the host's 1xx reply came: it is on its way
+    auto deadline = Clock::now() + limits.dataConnectTimeout;
+    // The host's first reply decides, and some hosts connect before they send it.
+    const auto startReply = [&](const Reply& start) {
+        if (start.is({425, 426})) return false;  // the host could not connect
+        if (!start.is({125, 150, 154})) throw ReplyError(start);
+        return true;
+    };
     for (;;) {
         // The listener comes first: a fast host may have connected and already replied.
-        Ready ready = control_.buffered() ? WaitReadable(listener, nullptr, Clock::now())
-                                          : WaitReadable(listener, &control_.socket(), deadline);
-        if (ready == Ready::Timeout && control_.buffered()) ready = Ready::Second;
+        using net::Ready;
+        Ready ready = Ready::Second;
+        if (!control_.buffered()) {
+            ready = net::WaitReadable(listener, &control_.socket(), std::min(deadline, Clock::now() + kCancelPoll));
+            if (ready == Ready::Timeout && cancelRequested_) throw Cancelled();
+            if (ready == Ready::Timeout && Clock::now() < deadline) continue;
+        } else if (net::WaitReadable(listener, nullptr, Clock::now()) == Ready::First) {
+            ready = Ready::First;
+        }
         if (ready == Ready::First) {
-            receive(AcceptWithin(listener, Milliseconds(0)), sink);
-            return true;
+            auto data = listener.accept(Clock::now() + limits.dataConnectTimeout);
+            if (!data) throw Error("Cannot accept the data connection: Accept timed out.");
+            if (!started && !startReply(reply(limits.replyTimeout))) return ActiveOutcome::PassiveHere;
+            receive(std::move(*data), sink);
+            return ActiveOutcome::Done;
         }
         if (ready == Ready::Timeout) {
+            if (!started) return ActiveOutcome::PassiveReconnected;
             // Take the host's transfer back before trying again the other way.
             drainAfterAbor();
-            passive_ = true;
-            return false;
+            return ActiveOutcome::PassiveHere;
         }
-        Reply late = control_.read(limits.replyTimeout);
-        if (late.is({425, 426})) {
-            passive_ = true;
-            return false;
+        Reply late = reply(limits.replyTimeout);
+        if (!started) {
+            if (!startReply(late)) return ActiveOutcome::PassiveHere;
+            started = true;
+            deadline = Clock::now() + limits.dataConnectTimeout;
+            continue;
         }
+        if (late.is({425, 426})) return ActiveOutcome::PassiveHere;
         if (!late.preliminary()) throw ReplyError(late);
     }
 }
 
-void FtpClient::runPassive(const std::string& request, Sink& sink) {
-    Socket data = openPassive();
-    Reply start = command(request);
+void FtpClient::runPassive(const Request& request, Sink& sink) {
+    net::SyncSocket data = openPassive();
+    sendRestart(request);
+    Reply start = command(request.line);
     if (!start.is({125, 150, 154})) throw ReplyError(start);
     receive(std::move(data), sink);
 }
 
-Socket FtpClient::openPassive() {
+net::SyncSocket FtpClient::openPassive() {
     // The data connection goes to the host we are talking to, whatever address PASV names:
     // a host behind NAT often names its private one, and no other machine should be reached.
-    sockaddr_in host = PeerAddress(control_.socket());
+    net::Tcp::endpoint host = control_.socket().peer();
     std::optional<std::uint16_t> port;
-    Reply reply = command("EPSV");
-    if (reply.code == 229) port = ParseEpsvPort(reply.text());
+    Reply answer = command("EPSV");
+    if (answer.code == 229) port = ParseEpsvPort(answer.text());
     if (!port) {
-        reply = command("PASV");
-        if (reply.code != 227) throw ReplyError(reply);
-        port = ParsePasvPort(reply.text());
-        if (!port) throw Error("Invalid passive reply: " + reply.text());
+        answer = command("PASV");
+        if (answer.code != 227) throw ReplyError(answer);
+        port = ParsePasvPort(answer.text());
+        if (!port) throw FtpError("Invalid passive reply: " + answer.text(), FtpFailure::Permanent);
     }
-    host.sin_port = htons(*port);
-    return ConnectTcp(host, limits.dataConnectTimeout);
+    host.port(*port);
+    net::SyncSocket data(context_);
+    data.connect(host, Clock::now() + limits.dataConnectTimeout);
+    return data;
 }
 
-void FtpClient::receive(Socket data, Sink& sink) {
+void FtpClient::receive(net::SyncSocket data, Sink& sink) {
     {
         std::lock_guard lock(dataMutex_);
-        dataFd_ = data.fd();
+        data_ = &data;
     }
     auto closeData = [&] {
         std::lock_guard lock(dataMutex_);
-        dataFd_ = -1;
+        data_ = nullptr;
         data.close();
     };
+    if (cancelRequested_) {
+        closeData();
+        throw Cancelled();
+    }
     if (abortRequested_) {
         closeData();
         finishAborted();
@@ -260,7 +418,10 @@ void FtpClient::receive(Socket data, Sink& sink) {
         for (bool more = true; more;) {
             std::size_t filled = 0;
             while (filled < buffer.size()) {
-                std::size_t n = ReadSome(data, buffer.data() + filled, buffer.size() - filled);
+                const auto got = data.readSome(buffer.data() + filled, buffer.size() - filled,
+                                               Clock::now() + limits.transferStallTimeout);
+                if (!got) throw Error("The data connection stalled.");
+                const std::size_t n = *got;
                 if (n == 0) {
                     more = false;
                     break;
@@ -277,7 +438,7 @@ void FtpClient::receive(Socket data, Sink& sink) {
         if (events_.end) events_.end();
         // The host still answers the transfer; read that answer so the next command is in step.
         try {
-            if (!abortRequested_) control_.read(limits.replyTimeout);
+            if (!abortRequested_ && !cancelRequested_) finalReply();
         } catch (...) {
         }
         if (abortRequested_) finishAborted();
@@ -285,8 +446,9 @@ void FtpClient::receive(Socket data, Sink& sink) {
     }
     closeData();
     if (events_.end) events_.end();
+    if (cancelRequested_) throw Cancelled();
     if (abortRequested_) finishAborted();
-    Reply done = control_.read(limits.replyTimeout);
+    Reply done = finalReply();
     if (!done.is({226, 225, 250})) throw ReplyError(done);
 }
 
@@ -294,8 +456,8 @@ void FtpClient::drainAfterAbor() {
     control_.send("ABOR");
     // A host may first answer the transfer (425, 426) and then the ABOR itself (225, 226).
     for (int i = 0; i < kMaxRepliesAfterAbor; ++i) {
-        Reply reply = control_.read(limits.replyTimeout);
-        if (reply.is({225, 226}) || reply.code >= 500) return;
+        Reply answer = reply(limits.replyTimeout);
+        if (answer.is({225, 226}) || answer.code >= 500) return;
     }
 }
 
@@ -315,9 +477,10 @@ void FtpClient::Abort() {
         // Another thread is inside a transfer: break its data connection off; it sends ABOR.
         abortRequested_ = true;
         std::lock_guard lock(dataMutex_);
-        if (dataFd_ >= 0) ::shutdown(dataFd_, SHUT_RDWR);
+        if (data_) data_->shutdown();
         return;
     }
+    if (cancelRequested_) throw Cancelled();
     requireConnected();
     control_.send("ABOR");
     control_.read(limits.replyTimeout);
@@ -325,11 +488,13 @@ void FtpClient::Abort() {
 
 void FtpClient::Disconnect() {
     if (!control_.open()) return;
+    context_.setInterrupt(nullptr);  // QUIT goes out even after cancel()
     try {
         control_.send("QUIT");
         control_.read(limits.quitReplyWait);
     } catch (...) {  // leaving anyway
     }
+    context_.setInterrupt(&cancelRequested_);
     control_.close();
 }
 

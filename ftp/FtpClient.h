@@ -1,6 +1,7 @@
 #pragma once
-// The FTP client engine: blocking calls over one control connection, IPv4, active data
-// connections first. It knows nothing of addons; the client page drives it.
+// The FTP client engine: blocking calls over one control connection, IPv4 or IPv6, active
+// data connections first; every wait has a deadline. It knows nothing of addons; the client page drives it.
+// Every failure is an FtpError whose kind tells whether trying again may help.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ftp/client/ControlChannel.h"
+#include "ftp/client/FtpError.h"
 
 namespace quorvel {
 
@@ -17,9 +19,13 @@ enum class FtpTransferType { Ascii, Binary };
 
 struct FtpClientLimits {
     std::chrono::milliseconds replyTimeout{60'000};        // every reply on the control connection
-    std::chrono::milliseconds dataConnectTimeout{10'000};  // the host's active data connection
+    // The host's active data connection, or its reply to the request, whichever comes first;
+    // when neither comes the host cannot reach us and the transfer goes passive.
+    std::chrono::milliseconds dataConnectTimeout{10'000};
     std::chrono::milliseconds quitReplyWait{10};           // the reply to QUIT, if any
     std::chrono::milliseconds abortSettleWait{200};        // a late second reply after an abort
+    std::chrono::milliseconds cancelReplyWait{1'000};      // the replies to ABOR after cancel()
+    std::chrono::milliseconds transferStallTimeout{60'000};  // a data connection on which nothing arrives
     std::size_t blockBytes = 256 * 1024;                   // bytes between two work events
     std::size_t maxListingBytes = 16 * 1024 * 1024;        // a directory listing kept in memory
 };
@@ -34,9 +40,12 @@ struct FtpWorkEvents {
     std::function<void()> end;
 };
 
+// Receives a download's bytes in order.
+using FtpDataSink = std::function<void(const char* bytes, std::size_t size)>;
+
 class FtpClient {
 public:
-    FtpClient() = default;
+    FtpClient() { context_.setInterrupt(&cancelRequested_); }
     ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
@@ -46,6 +55,8 @@ public:
     int Port = 21;
     std::string Username;
     std::string Password;
+    // The next Connect runs every transfer passive from the start (the host is known to need it).
+    bool startPassive = false;
 
     FtpClientLimits limits;
     void setWorkEvents(FtpWorkEvents events) { events_ = std::move(events); }
@@ -64,7 +75,12 @@ public:
     // The size the host announces for `name`; -1 when it gives none.
     std::int64_t Size(const std::string& name);
     // Fetches `name` whole into `localPath`, created anew (an existing file is truncated).
-    void Get(const std::string& name, const std::string& localPath);
+    // With `restartAt` > 0 the file's first `restartAt` bytes are kept (anything past them is
+    // cut off), REST asks the host to start there and the rest is appended; a host that refuses
+    // REST fails with FtpFailure::ResumeRefused, and the caller starts over.
+    void Get(const std::string& name, const std::string& localPath, std::int64_t restartAt = 0);
+    // The same into the caller's sink, which receives the bytes from `restartAt` on.
+    void Get(const std::string& name, const FtpDataSink& sink, std::int64_t restartAt = 0);
     // Sends TYPE when the type changes while connected.
     void TransferType(FtpTransferType type);
     FtpTransferType transferType() const { return type_; }
@@ -73,33 +89,61 @@ public:
     void Abort();
     // QUIT when connected, a reply read within a moment, then the connection is closed.
     void Disconnect();
+    // From any thread: ends the running transfer or wait within about 2 s. The engine sends
+    // ABOR and QUIT where the host still answers, closes the connection and throws FtpError
+    // (FtpFailure::Cancelled); every later call throws the same until clearCancel().
+    void cancel();
+    bool cancelled() const { return cancelRequested_; }
+    void clearCancel() { cancelRequested_ = false; }
 
-    // True once an active data connection failed on this connection and passive mode took over.
+    // True while the connection runs its transfers passive: since startPassive, or since active
+    // mode failed on this connection.
     bool passive() const { return passive_; }
+    // True once active mode failed with this host since Connect (refused, or the data connection
+    // never came): the caller remembers it and sets startPassive next time.
+    bool passiveNeeded() const { return passiveNeeded_; }
 
 private:
     class Sink;
     class FileSink;
     class TextSink;
+    class CallbackSink;
+    struct Request {
+        std::string line;            // "RETR name", "LIST"
+        std::int64_t restartAt = 0;  // REST before the request when > 0
+    };
+    enum class ActiveOutcome { Done, PassiveHere, PassiveReconnected };
 
+    template <class Operation>
+    auto guarded(Operation&& operation);
+    [[noreturn]] void finishCancelled();
     ftpclient::Reply command(const std::string& line);
+    ftpclient::Reply reply(std::chrono::milliseconds timeout);
+    ftpclient::Reply finalReply();
     void requireConnected() const;
-    void transfer(const std::string& request, Sink& sink);
-    bool tryActive(const std::string& request, Sink& sink);
-    void runPassive(const std::string& request, Sink& sink);
-    ftpclient::Socket openPassive();
-    void receive(ftpclient::Socket data, Sink& sink);
+    void openControl();
+    void reconnectPassive();
+    void getInto(const std::string& name, Sink& sink, std::int64_t restartAt);
+    void transfer(const Request& request, Sink& sink);
+    void sendRestart(const Request& request);
+    ActiveOutcome tryActive(const Request& request, Sink& sink);
+    void runPassive(const Request& request, Sink& sink);
+    net::SyncSocket openPassive();
+    void receive(net::SyncSocket data, Sink& sink);
     void finishAborted();
     void drainAfterAbor();
 
+    net::SyncContext context_;  // runs the waits of every socket below, on the calling thread
     ftpclient::ControlChannel control_;
     FtpWorkEvents events_;
     FtpTransferType type_ = FtpTransferType::Ascii;
     bool passive_ = false;
+    bool passiveNeeded_ = false;
+    std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> transferring_{false};
     std::atomic<bool> abortRequested_{false};
-    std::mutex dataMutex_;  // guards dataFd_, which Abort may reach from another thread
-    int dataFd_ = -1;
+    std::mutex dataMutex_;  // guards data_, which Abort may reach from another thread
+    net::SyncSocket* data_ = nullptr;
 };
 
 }  // namespace quorvel

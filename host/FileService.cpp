@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <netdb.h>
 #include <sys/stat.h>
 
 #include "host/ListedEntry.h"
@@ -16,7 +15,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::uint32_t kEveryEntry = 63;  // attribute mask that admits hidden, system and folders
+constexpr std::uint32_t kEveryEntry = Attr::AnyFile;  // hidden, system and folders admitted
 
 std::optional<std::string> RealPath(const std::string& path) {
     char resolved[PATH_MAX];
@@ -62,14 +61,6 @@ std::string ShownFtpPath(const std::string& ftpPath) {
     for (char c : ftpPath)
         if (c != '/' || shown.back() != '/') shown.push_back(c);
     return shown;
-}
-
-std::string ReverseLookup(const ftpserver::SocketAddress& address) {
-    char host[NI_MAXHOST] = {};
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address.storage), address.length, host, sizeof host,
-                      nullptr, 0, NI_NAMEREQD) == 0)
-        return host;
-    return address.host();  // no name known: the address itself
 }
 
 }  // namespace
@@ -123,30 +114,22 @@ std::string FileService::uploadFolder() const {
     return uploadFolder_;
 }
 
-bool FileService::onUserLogin(ClientContext& c, const std::string& user, const std::string& password) {
-    bool authenticated = false;
-    IdFTPServer1UserLogin(c, user, password, authenticated);
-    return authenticated;
-}
-
-void FileService::IdFTPServer1UserLogin(ClientContext&, const std::string& AUsername, const std::string& APassword,
-                                        bool& AAuthenticated) {
+bool FileService::onUserLogin(ClientContext&, const std::string& user, const std::string& password) {
     std::lock_guard lock(loginMutex_);
-    AAuthenticated = AUsername == login_ && APassword == password_;
+    return user == login_ && password == password_;
 }
 
-void FileService::IdFTPServer1AfterUserLogin(ClientContext& ASender) {
-    ASender.homeFolder = "/";
-    ASender.currentFolder = "/";
+void FileService::onAfterUserLogin(ClientContext& client) {
+    client.homeFolder = "/";
+    client.currentFolder = "/";
     if (logLine_) logLine_("Sombody Connect : " + LongTimeNow());
 }
 
-void FileService::IdFTPServer1ListDirectory(ClientContext& ASender, const std::string& APath,
-                                            Listing& ADirectoryListing, const std::string&,
-                                            const std::string& ASwitches) {
-    if (ASwitches.find('s') != std::string::npos) ADirectoryListing.addSwitch('s');
+void FileService::onListDirectory(ClientContext& client, const std::string& path, Listing& listing,
+                                  const std::string&, const std::string& switches) {
+    if (switches.find('s') != std::string::npos) listing.addSwitch('s');
     const std::string upload = uploadFolder();
-    const auto folder = ConfinedLocalName(upload, ASender.homeFolder + APath);
+    const auto folder = ConfinedLocalName(upload, client.homeFolder + path);
     const auto root = ConfinedLocalName(upload, "/");
     if (!folder || !root || !DirectoryExists(*folder)) return;  // a file or nothing: an empty listing
 
@@ -159,53 +142,53 @@ void FileService::IdFTPServer1ListDirectory(ClientContext& ASender, const std::s
         const bool folderEntry = entry.isDirectory();
         const char* permissions = folderEntry && (entry.attributes & Attr::ReadOnly) ? "r-x" : "r--";
         item.ownerPermissions = item.groupPermissions = item.otherPermissions = permissions;
-        ADirectoryListing.items.push_back(std::move(item));
+        listing.items.push_back(std::move(item));
     }
 }
 
-void FileService::IdFTPServer1GetFileSize(ClientContext&, const std::string& AFilename, std::int64_t& VFileSize) {
+std::optional<std::int64_t> FileService::onGetFileSize(ClientContext&, const std::string& name) {
     try {
-        const auto real = ConfinedLocalName(uploadFolder(), AFilename);
-        VFileSize = real && FileExists(*real) ? FileSizeOf(*real) : -1;
+        const auto real = ConfinedLocalName(uploadFolder(), name);
+        if (real && FileExists(*real)) return FileSizeOf(*real);
     } catch (const std::exception&) {
-        VFileSize = -1;
     }
+    return std::nullopt;
 }
 
-void FileService::IdFTPServer1RetrieveFile(ClientContext&, const std::string& AFileName,
-                                           std::unique_ptr<FileStream>& VStream) {
-    VStream = OpenForReading(uploadFolder(), AFileName);
+std::unique_ptr<FileStream> FileService::onRetrieveFile(ClientContext&, const std::string& name) {
+    return OpenForReading(uploadFolder(), name);
 }
 
-void FileService::IdFTPServer1MLST(ClientContext& ASender, const std::string& APath, Listing& ADirectoryListing) {
-    const auto real = ConfinedLocalName(uploadFolder(), StripTrailingSeparators(APath));
+void FileService::onMLST(ClientContext& client, const std::string& path, Listing& listing) {
+    const auto real = ConfinedLocalName(uploadFolder(), StripTrailingSeparators(path));
     DirEntry entry;
     if (!real || !GetEntryInfo(*real, entry)) RaiseOSError(real ? errno : ENOENT);
 
     ftpserver::ListingItem item = ItemOf(entry, *real);
     // The FTP path rebuilt from the home folder and the path, with "/" between parts.
-    std::string name = StripTrailingSeparators(NormalizeSeparators(ASender.homeFolder + APath));
+    std::string name = StripTrailingSeparators(NormalizeSeparators(client.homeFolder + path));
     if (name.empty()) name = "/";
     for (char& c : name)
         if (c == '\\') c = '/';
     item.name = std::move(name);
-    ADirectoryListing.items.push_back(std::move(item));
+    listing.items.push_back(std::move(item));
 }
 
-void FileService::IdFTPServer1Stat(ClientContext& ASender, std::vector<std::string>& AStatusInfo) {
+std::vector<std::string> FileService::onStat(ClientContext& client) {
     using ftpserver::FileStructure;
     using ftpserver::TransferMode;
     using ftpserver::TransferType;
-    const char* structure = ASender.fileStructure == FileStructure::File     ? "File"
-                            : ASender.fileStructure == FileStructure::Record ? "Record"
-                                                                             : "Page";
-    AStatusInfo.push_back("Connected to " + ReverseLookup(ASender.clientAddress));
-    AStatusInfo.push_back("Logged in as " + (ASender.userKind == ftpserver::UserKind::Anonymous ? ASender.password
-                                                                                               : ASender.userName));
-    AStatusInfo.push_back(std::string("TYPE: ") + (ASender.transferType == TransferType::Ascii ? "ASCII" : "BINARY") +
-                          ", FORM: Nonprint; STRUcture: " + structure + "; transfer MODE: " +
-                          (ASender.transferMode == TransferMode::Stream ? "STREAM" : "DEFLATE"));
-    AStatusInfo.push_back(ASender.dataConnection ? "Data Connection Active" : "No Data Connection");
+    const char* structure = client.fileStructure == FileStructure::File     ? "File"
+                            : client.fileStructure == FileStructure::Record ? "Record"
+                                                                            : "Page";
+    return {
+        "Connected to " + net::HostNameOf(client.clientAddress),
+        "Logged in as " + (client.userKind == ftpserver::UserKind::Anonymous ? client.password : client.userName),
+        std::string("TYPE: ") + (client.transferType == TransferType::Ascii ? "ASCII" : "BINARY") +
+            ", FORM: Nonprint; STRUcture: " + structure +
+            "; transfer MODE: " + (client.transferMode == TransferMode::Stream ? "STREAM" : "DEFLATE"),
+        client.dataConnection ? "Data Connection Active" : "No Data Connection",
+    };
 }
 
 }  // namespace quorvel

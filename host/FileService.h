@@ -1,7 +1,7 @@
 #pragma once
 // The hosting service's handlers: the login check against the login copy, and everything a
 // logged-in client can do with the upload folder (list, size, download, facts, status, file
-// times, checksums and attributes). Every handler runs on a connection thread; the login copy
+// times, checksums and attributes). Handlers run on the server's worker threads; the login copy
 // and the upload folder copy are each replaced as a whole under a lock.
 #include <cstdint>
 #include <functional>
@@ -30,74 +30,30 @@ public:
     void setLogin(std::string login, std::string password);
     void setUploadFolder(std::string folder);
 
-    // Login (the service's own handlers)
-    void IdFTPServer1UserLogin(ClientContext& ASender, const std::string& AUsername, const std::string& APassword,
-                               bool& AAuthenticated);
-    void IdFTPServer1AfterUserLogin(ClientContext& ASender);
+    // Login
+    bool onUserLogin(ClientContext&, const std::string& user, const std::string& password) override;
+    void onAfterUserLogin(ClientContext& client) override;
 
     // Listing, size, download, facts, status
-    void IdFTPServer1ListDirectory(ClientContext& ASender, const std::string& APath, Listing& ADirectoryListing,
-                                   const std::string& ACmd, const std::string& ASwitches);
-    void IdFTPServer1GetFileSize(ClientContext& ASender, const std::string& AFilename, std::int64_t& VFileSize);
-    void IdFTPServer1RetrieveFile(ClientContext& ASender, const std::string& AFileName,
-                                  std::unique_ptr<FileStream>& VStream);
-    void IdFTPServer1MLST(ClientContext& ASender, const std::string& APath, Listing& ADirectoryListing);
-    void IdFTPServer1Stat(ClientContext& ASender, std::vector<std::string>& AStatusInfo);
+    void onListDirectory(ClientContext& client, const std::string& path, Listing& listing,
+                         const std::string& command, const std::string& switches) override;
+    std::optional<std::int64_t> onGetFileSize(ClientContext&, const std::string& name) override;
+    std::unique_ptr<FileStream> onRetrieveFile(ClientContext&, const std::string& name) override;
+    void onMLST(ClientContext& client, const std::string& path, Listing& listing) override;
+    std::vector<std::string> onStat(ClientContext& client) override;
 
     // Times, checksums, attributes
-    void IdFTPServer1GetFileDate(ClientContext& ASender, const std::string& AFilename, DateTime& VFileDate);
-    void IdFTPServer1FileExistCheck(ClientContext& ASender, const std::string& APathName, bool& VExist);
-    void IdFTPServer1CRCFile(ClientContext& ASender, const std::string& AFileName,
-                             std::unique_ptr<FileStream>& VStream);
-    void IdFTPServer1SetModifiedTime(ClientContext& ASender, const std::string& AFileName, DateTime& AFileTime);
-    void IdFTPServer1SetCreationTime(ClientContext& ASender, const std::string& AFileName, DateTime& AFileTime);
-    void IdFTPServer1SiteUTIME(ClientContext& ASender, const std::string& AFileName, DateTime& VLastAccessTime,
-                               DateTime& VLastModTime, DateTime& VCreateDate, bool& VAUth);
-    void IdFTPServer1SetATTRIB(ClientContext& ASender, std::uint32_t& VAttr, const std::string& AFileName,
-                               bool& VAUth);
+    std::optional<DateTime> onGetFileDate(ClientContext&, const std::string& name) override;
+    bool onFileExistCheck(ClientContext& client, const std::string& path) override;
+    std::unique_ptr<FileStream> onCRCFile(ClientContext&, const std::string& name) override;
+    DateTime onSetModifiedTime(ClientContext&, const std::string& name, DateTime time) override;
+    DateTime onSetCreationTime(ClientContext&, const std::string& name, DateTime time) override;
+    std::optional<ftpserver::FileTimes> onSiteUTIME(ClientContext&, const std::string& name,
+                                                    ftpserver::FileTimes wanted) override;
+    std::optional<std::uint32_t> onSetATTRIB(ClientContext&, const std::string& name,
+                                             std::uint32_t attributes) override;
 
 private:
-    // The server's events, each handed to its handler above.
-    bool onUserLogin(ClientContext& c, const std::string& user, const std::string& password) override;
-    void onAfterUserLogin(ClientContext& c) override { IdFTPServer1AfterUserLogin(c); }
-    void onListDirectory(ClientContext& c, const std::string& path, Listing& listing, const std::string& command,
-                         const std::string& switches) override {
-        IdFTPServer1ListDirectory(c, path, listing, command, switches);
-    }
-    void onGetFileSize(ClientContext& c, const std::string& name, std::int64_t& size) override {
-        IdFTPServer1GetFileSize(c, name, size);
-    }
-    void onRetrieveFile(ClientContext& c, const std::string& name, std::unique_ptr<FileStream>& stream) override {
-        IdFTPServer1RetrieveFile(c, name, stream);
-    }
-    void onMLST(ClientContext& c, const std::string& path, Listing& listing) override {
-        IdFTPServer1MLST(c, path, listing);
-    }
-    void onStat(ClientContext& c, std::vector<std::string>& info) override { IdFTPServer1Stat(c, info); }
-    void onGetFileDate(ClientContext& c, const std::string& name, DateTime& date) override {
-        IdFTPServer1GetFileDate(c, name, date);
-    }
-    void onFileExistCheck(ClientContext& c, const std::string& path, bool& exists) override {
-        IdFTPServer1FileExistCheck(c, path, exists);
-    }
-    void onCRCFile(ClientContext& c, const std::string& name, std::unique_ptr<FileStream>& stream) override {
-        IdFTPServer1CRCFile(c, name, stream);
-    }
-    void onSetModifiedTime(ClientContext& c, const std::string& name, DateTime& time) override {
-        IdFTPServer1SetModifiedTime(c, name, time);
-    }
-    void onSetCreationTime(ClientContext& c, const std::string& name, DateTime& time) override {
-        IdFTPServer1SetCreationTime(c, name, time);
-    }
-    void onSiteUTIME(ClientContext& c, const std::string& name, DateTime& access, DateTime& modified,
-                     DateTime& created, bool& authorised) override {
-        IdFTPServer1SiteUTIME(c, name, access, modified, created, authorised);
-    }
-    void onSetATTRIB(ClientContext& c, std::uint32_t& attributes, const std::string& name,
-                     bool& authorised) override {
-        IdFTPServer1SetATTRIB(c, attributes, name, authorised);
-    }
-
     std::string uploadFolder() const;
 
     std::function<void(std::string)> logLine_;

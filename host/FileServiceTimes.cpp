@@ -50,68 +50,64 @@ struct stat StatOf(int fd) {
 
 }  // namespace
 
-void FileService::IdFTPServer1GetFileDate(ClientContext&, const std::string& AFilename, DateTime& VFileDate) {
-    const auto real = ConfinedLocalName(uploadFolder(), "/" + AFilename);
+std::optional<DateTime> FileService::onGetFileDate(ClientContext&, const std::string& name) {
+    const auto real = ConfinedLocalName(uploadFolder(), "/" + name);
     if (!real) RaiseOSError(ENOENT);
-    VFileDate = GetFileModifiedDate(*real);
+    return GetFileModifiedDate(*real);
 }
 
-void FileService::IdFTPServer1FileExistCheck(ClientContext& ASender, const std::string& APathName, bool& VExist) {
-    const auto real = ConfinedLocalName(uploadFolder(), ASender.currentFolder + "/" + APathName);
-    VExist = real && FileExists(*real);
+bool FileService::onFileExistCheck(ClientContext& client, const std::string& path) {
+    const auto real = ConfinedLocalName(uploadFolder(), client.currentFolder + "/" + path);
+    return real && FileExists(*real);
 }
 
-void FileService::IdFTPServer1CRCFile(ClientContext&, const std::string& AFileName,
-                                      std::unique_ptr<FileStream>& VStream) {
-    VStream = OpenForReading(uploadFolder(), "/" + AFileName);
+std::unique_ptr<FileStream> FileService::onCRCFile(ClientContext&, const std::string& name) {
+    return OpenForReading(uploadFolder(), "/" + name);
 }
 
-void FileService::IdFTPServer1SetModifiedTime(ClientContext&, const std::string& AFileName, DateTime& AFileTime) {
-    const UniqueFd fd = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + AFileName));
-    if (!fd) return;
-    const std::timespec modified = ToUnixTime(AFileTime);
+DateTime FileService::onSetModifiedTime(ClientContext&, const std::string& name, DateTime time) {
+    const UniqueFd fd = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + name));
+    if (!fd) return time;
+    const std::timespec modified = ToUnixTime(time);
     SetTimes(fd.get(), nullptr, &modified);
-    AFileTime = FileTimeToDateTime(FileTimeFromUnix(StatOf(fd.get()).st_mtim));
+    return FileTimeToDateTime(FileTimeFromUnix(StatOf(fd.get()).st_mtim));
 }
 
-void FileService::IdFTPServer1SetCreationTime(ClientContext&, const std::string& AFileName, DateTime&) {
-    const UniqueFd fd = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + AFileName));
-    if (!fd) return;
+DateTime FileService::onSetCreationTime(ClientContext&, const std::string& name, DateTime time) {
+    const UniqueFd fd = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + name));
+    if (!fd) return time;
     // POSIX file systems record a birth time but offer no way to set it.
     Aborted();
 }
 
-void FileService::IdFTPServer1SiteUTIME(ClientContext&, const std::string& AFileName, DateTime& VLastAccessTime,
-                                        DateTime& VLastModTime, DateTime& VCreateDate, bool& VAUth) {
-    VAUth = true;
-    const auto real = ConfinedLocalName(uploadFolder(), "/" + AFileName);
+std::optional<ftpserver::FileTimes> FileService::onSiteUTIME(ClientContext&, const std::string& name,
+                                                             ftpserver::FileTimes wanted) {
+    const auto real = ConfinedLocalName(uploadFolder(), "/" + name);
     const UniqueFd fd = OpenForTimes(real);
-    if (!fd) return;
-    if (VCreateDate != 0) Aborted();  // refused before anything changes (see the creation setter)
+    if (!fd) return wanted;
+    if (wanted.created != 0) Aborted();  // refused before anything changes (see the creation setter)
 
     std::timespec access{}, modified{};
-    const bool setAccess = VLastAccessTime != 0, setModified = VLastModTime != 0;
-    if (setAccess) access = ToUnixTime(VLastAccessTime);
-    if (setModified) modified = ToUnixTime(VLastModTime);
+    const bool setAccess = wanted.lastAccess != 0, setModified = wanted.lastModified != 0;
+    if (setAccess) access = ToUnixTime(wanted.lastAccess);
+    if (setModified) modified = ToUnixTime(wanted.lastModified);
     if (setAccess || setModified) SetTimes(fd.get(), setAccess ? &access : nullptr, setModified ? &modified : nullptr);
 
     DirEntry entry;
     if (!GetEntryInfo(*real, entry)) RaiseLastOSError();
-    VLastModTime = FileTimeToDateTime(entry.lastWriteTime);
-    VCreateDate = FileTimeToDateTime(CreationTimeOf(entry, *real));
-    VLastAccessTime = FileTimeToDateTime(entry.lastAccessTime);
+    return ftpserver::FileTimes{
+        .lastAccess = FileTimeToDateTime(entry.lastAccessTime),
+        .lastModified = FileTimeToDateTime(entry.lastWriteTime),
+        .created = FileTimeToDateTime(CreationTimeOf(entry, *real)),
+    };
 }
 
-void FileService::IdFTPServer1SetATTRIB(ClientContext&, std::uint32_t& VAttr, const std::string& AFileName,
-                                        bool& VAUth) {
-    VAUth = true;
-    const auto real = ConfinedLocalName(uploadFolder(), AFileName);
-    if (!real) {
-        VAttr = Attr::Invalid;
-        return;
-    }
-    SetFileAttributesOf(*real, VAttr);  // a refusal leaves the attributes as they are
-    VAttr = GetFileAttributesOf(*real);
+std::optional<std::uint32_t> FileService::onSetATTRIB(ClientContext&, const std::string& name,
+                                                      std::uint32_t attributes) {
+    const auto real = ConfinedLocalName(uploadFolder(), name);
+    if (!real) return Attr::Invalid;
+    SetFileAttributesOf(*real, attributes);  // a refusal leaves the attributes as they are
+    return GetFileAttributesOf(*real);
 }
 
 }  // namespace quorvel

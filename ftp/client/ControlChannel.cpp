@@ -1,27 +1,38 @@
 #include "ftp/client/ControlChannel.h"
 
+#include <algorithm>
+
+#include "util/Errors.h"
+
 namespace quorvel::ftpclient {
 
+namespace {
+
+// How often a wait looks whether it was interrupted.
+constexpr Milliseconds kInterruptPoll{100};
+
+}  // namespace
+
 void ControlChannel::close() {
-    socket_.close();
+    if (socket_) socket_->close();
     buffer_.clear();
 }
 
 void ControlChannel::send(std::string_view line) {
     if (!open()) throw Error("Not connected.");
     if (line.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
-        throw Error("A command may not hold line breaks.");
+        throw FtpError("A command may not hold line breaks.", FtpFailure::Permanent);
     std::string out(line);
     out += "\r\n";
     try {
-        SendAll(socket_, out);
+        socket_->writeAll(out, Clock::now() + sendTimeout_);
     } catch (const Error&) {
         close();
         throw;
     }
 }
 
-bool ControlChannel::readLine(std::string& line, Clock::time_point deadline) {
+bool ControlChannel::readLine(std::string& line, Clock::time_point deadline, const std::atomic<bool>* interrupt) {
     for (;;) {
         auto end = buffer_.find('\n');
         if (end != std::string::npos) {
@@ -34,30 +45,35 @@ bool ControlChannel::readLine(std::string& line, Clock::time_point deadline) {
             close();
             throw Error("The host sent an over-long reply line.");
         }
-        if (WaitReadable(socket_, nullptr, deadline) == Ready::Timeout) return false;
         char chunk[4096];
-        std::size_t n;
+        std::optional<std::size_t> n;
+        const auto sliceEnd = interrupt ? std::min(deadline, Clock::now() + kInterruptPoll) : deadline;
         try {
-            n = ReadSome(socket_, chunk, sizeof chunk);
+            n = socket_->readSome(chunk, sizeof chunk, sliceEnd);
         } catch (const Error&) {
             close();
             throw;
         }
-        if (n == 0) {
+        if (!n) {
+            if (interrupt && *interrupt) throw FtpError("The transfer was cancelled.", FtpFailure::Cancelled);
+            if (Clock::now() >= deadline) return false;
+            continue;
+        }
+        if (*n == 0) {
             close();
             throw Error("The host closed the connection.");
         }
-        buffer_.append(chunk, n);
+        buffer_.append(chunk, *n);
     }
 }
 
-Reply ControlChannel::read(Milliseconds timeout) {
+Reply ControlChannel::read(Milliseconds timeout, const std::atomic<bool>* interrupt) {
     if (!open()) throw Error("Not connected.");
     auto deadline = Clock::now() + timeout;
     ReplyAssembler assembler;
     std::string line;
     for (;;) {
-        if (!readLine(line, deadline)) throw Error("Read timed out.");
+        if (!readLine(line, deadline, interrupt)) throw Error("Read timed out.");
         try {
             if (assembler.add(std::move(line))) return assembler.take();
         } catch (const Error&) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/Errors.h"
+#include "ftp/client/FtpError.h"
 
 namespace quorvel::ftpclient {
 
@@ -25,10 +25,13 @@ struct Reply {
     bool is(std::initializer_list<int> codes) const;
 };
 
-// A reply that the operation cannot accept; its message is the host's text.
-class ReplyError : public Error {
+// A reply that the operation cannot accept; its message is the host's text. A 4xx reply is
+// transient (the host may accept later), every other one permanent.
+class ReplyError : public FtpError {
 public:
-    explicit ReplyError(const Reply& reply) : Error(reply.message()), code_(reply.code) {}
+    explicit ReplyError(const Reply& reply)
+        : FtpError(reply.message(), reply.code >= 400 && reply.code < 500 ? FtpFailure::Transient : FtpFailure::Permanent),
+          code_(reply.code) {}
     int code() const { return code_; }
 
 private:

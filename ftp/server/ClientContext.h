@@ -4,9 +4,12 @@
 #include <string>
 
 #include "ftp/server/Listing.h"
-#include "ftp/server/Socket.h"
+#include "ftp/net/SocketAddress.h"
 
 namespace quorvel::ftpserver {
+
+using net::SocketAddress;
+using net::OpenListener;
 
 enum class UserKind { None, Anonymous, Normal };
 enum class TransferType { Ascii, Image };

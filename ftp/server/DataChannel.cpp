@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <netinet/in.h>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -25,18 +24,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
         if (at == std::string_view::npos) return parts;
         text.remove_prefix(at + 1);
     }
-}
-
-// Source port `port` on the control connection's local address, or any port on it when 0.
-UniqueFd ConnectingSocket(const SocketAddress& controlLocal, std::uint16_t port) {
-    UniqueFd fd(::socket(controlLocal.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd) return fd;
-    const int one = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    SocketAddress source = controlLocal;
-    source.setPort(port);
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&source.storage), source.length) != 0) fd.reset();
-    return fd;
 }
 
 }  // namespace
@@ -78,7 +65,8 @@ EprtParse ParseEprtArgument(std::string_view argument, SocketAddress& target) {
 
 void DataChannel::clear() {
     active_.reset();
-    passive_.reset();
+    net::ErrorCode ignored;
+    passive_.close(ignored);
 }
 
 void DataChannel::setActive(const SocketAddress& target) {
@@ -88,66 +76,63 @@ void DataChannel::setActive(const SocketAddress& target) {
 
 bool DataChannel::listenPassive(const SocketAddress& controlLocal, SocketAddress& listening) {
     clear();
-    SocketAddress address = controlLocal;
-    address.setPort(0);
-    passive_ = OpenListener(address, 1);
-    if (!passive_) return false;
-    listening = SocketAddress::LocalOf(passive_.get());
-    return true;
+    net::Tcp::endpoint address = controlLocal.endpoint();
+    address.port(0);
+    net::ErrorCode error;
+    passive_.open(address.protocol(), error);
+    if (!error) passive_.bind(address, error);
+    if (!error) passive_.listen(1, error);
+    if (!error) listening = SocketAddress::From(passive_.local_endpoint(error));
+    if (error) clear();
+    return !error;
 }
 
-DataChannel::Outcome DataChannel::open(const SocketAddress& controlLocal, const SocketAddress& clientAddress,
-                                       std::uint16_t dataPort, const StopSignal& stop,
-                                       std::chrono::milliseconds timeout, UniqueFd& connection) {
+net::Task<DataChannel::Outcome> DataChannel::open(const SocketAddress& controlLocal,
+                                                  const SocketAddress& clientAddress, std::uint16_t dataPort,
+                                                  net::Milliseconds timeout, net::Tcp::socket& connection) {
     Outcome outcome = Outcome::Failed;
     if (active_)
-        outcome = connectActive(controlLocal, dataPort, stop, timeout, connection);
-    else if (passive_)
-        outcome = acceptPassive(clientAddress, stop, timeout, connection);
+        outcome = co_await connectActive(controlLocal, dataPort, timeout, connection);
+    else if (passive_.is_open())
+        outcome = co_await acceptPassive(clientAddress, timeout, connection);
     clear();
-    return outcome;
+    co_return outcome;
 }
 
-DataChannel::Outcome DataChannel::connectActive(const SocketAddress& controlLocal, std::uint16_t dataPort,
-                                                const StopSignal& stop, std::chrono::milliseconds timeout,
-                                                UniqueFd& connection) {
+net::Task<DataChannel::Outcome> DataChannel::connectActive(const SocketAddress& controlLocal, std::uint16_t dataPort,
+                                                           net::Milliseconds timeout, net::Tcp::socket& connection) {
     // The data port first; when it is taken (or not ours to bind), any free port instead.
     const std::uint16_t sources[] = {dataPort, 0};
+    const net::Tcp::endpoint target = active_->endpoint();
     for (std::size_t i = dataPort == 0 ? 1 : 0; i < 2; ++i) {
-        const std::uint16_t source = sources[i];
-        UniqueFd fd = ConnectingSocket(controlLocal, source);
-        if (!fd) continue;
-        int error = 0;
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&active_->storage), active_->length) != 0) {
-            error = errno;
-            if (error == EINPROGRESS) {
-                if (WaitFor(fd.get(), POLLOUT, stop, timeout) != WaitResult::Ready) return Outcome::Failed;
-                socklen_t length = sizeof error;
-                ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length);
-            }
+        net::Tcp::endpoint source = controlLocal.endpoint();
+        source.port(sources[i]);
+        net::Tcp::socket socket(connection.get_executor());
+        net::ErrorCode error;
+        socket.open(source.protocol(), error);
+        if (!error) socket.set_option(net::Tcp::socket::reuse_address(true), error);
+        if (!error) socket.bind(source, error);
+        if (error) continue;
+        error = co_await net::Connect(socket, target, timeout);
+        if (!error) {
+            connection = std::move(socket);
+            co_return Outcome::Connected;
         }
-        if (error == 0) {
-            connection = std::move(fd);
-            return Outcome::Connected;
-        }
-        if (error != EADDRINUSE && error != EADDRNOTAVAIL) return Outcome::Failed;
+        if (error != asio::error::address_in_use && error.value() != EADDRNOTAVAIL) co_return Outcome::Failed;
     }
-    return Outcome::Failed;
+    co_return Outcome::Failed;
 }
 
-DataChannel::Outcome DataChannel::acceptPassive(const SocketAddress& clientAddress, const StopSignal& stop,
-                                                std::chrono::milliseconds timeout, UniqueFd& connection) {
-    while (true) {
-        if (WaitFor(passive_.get(), POLLIN, stop, timeout) != WaitResult::Ready) return Outcome::Failed;
-        UniqueFd fd(::accept4(passive_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!fd) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
-            return Outcome::Failed;
-        }
-        if (!SocketAddress::PeerOf(fd.get()).sameHost(clientAddress)) return Outcome::WrongAddress;
-        connection = std::move(fd);
-        return Outcome::Connected;
-    }
+net::Task<DataChannel::Outcome> DataChannel::acceptPassive(const SocketAddress& clientAddress,
+                                                           net::Milliseconds timeout, net::Tcp::socket& connection) {
+    net::Tcp::socket socket(connection.get_executor());
+    const net::Wait accepted = co_await net::Accept(passive_, socket, timeout);
+    if (accepted != net::Wait::Done) co_return Outcome::Failed;
+    net::ErrorCode error;
+    const auto peer = socket.remote_endpoint(error);
+    if (error || !SocketAddress::From(peer).sameHost(clientAddress)) co_return Outcome::WrongAddress;
+    connection = std::move(socket);
+    co_return Outcome::Connected;
 }
 
 }  // namespace quorvel::ftpserver

@@ -1,12 +1,7 @@
 #include "ftp/server/FtpServer.h"
 
 #include <cerrno>
-#include <csignal>
-#include <pthread.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <system_error>
+#include <vector>
 
 #include "util/Errors.h"
 
@@ -15,132 +10,123 @@ namespace quorvel::ftpserver {
 namespace {
 
 constexpr int kBacklog = 128;
-constexpr int kReapIntervalMs = 500;
 constexpr int kPortZeroAttempts = 20;  // for a free port that is free on both IPv4 and IPv6
+// Out of descriptors: the running connections get a moment before the next accept.
+constexpr net::Milliseconds kNoDescriptorPause{50};
 
-[[noreturn]] void BindFailure(int error) {
-    if (error == EADDRINUSE) throw Error("Could not bind socket. Address and port are already in use.");
-    throw Error("Could not bind socket. " + SystemErrorText(error));
+[[noreturn]] void BindFailure(const net::ErrorCode& error) {
+    if (error == asio::error::address_in_use)
+        throw Error("Could not bind socket. Address and port are already in use.");
+    throw Error("Could not bind socket. " + SystemErrorText(error.value()));
 }
 
-bool NoIPv6(int error) { return error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EPROTONOSUPPORT; }
+bool NoIPv6(const net::ErrorCode& error) {
+    return error == asio::error::address_family_not_supported || error.value() == EADDRNOTAVAIL ||
+           error.value() == EPROTONOSUPPORT;
+}
+
+// A listener on every address of one family; the error when it cannot be had.
+net::ErrorCode Listen(net::Tcp::acceptor& acceptor, const net::Tcp::endpoint& address) {
+    net::ErrorCode error;
+    acceptor.open(address.protocol(), error);
+    if (!error) acceptor.set_option(net::Tcp::acceptor::reuse_address(true), error);
+    if (!error && address.protocol() == net::Tcp::v6()) acceptor.set_option(asio::ip::v6_only(true), error);
+    if (!error) acceptor.bind(address, error);
+    if (!error) acceptor.listen(kBacklog, error);
+    if (error) {
+        net::ErrorCode ignored;
+        acceptor.close(ignored);
+    }
+    return error;
+}
+
+// One connection too many: told so, and closed.
+net::Task<void> Refuse(net::Tcp::socket socket, net::Milliseconds limit) {
+    const std::string refusal = FormatReply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
+    co_await net::WriteAll(socket, refusal, limit);
+}
 
 }  // namespace
 
 FtpServer::FtpServer(ServerEvents& events, ServerOptions options)
-    : events_(events),
-      options_(options),
-      shared_(std::make_unique<SessionShared>(SessionShared{events_, stop_, dataPort_, options_})) {}
+    : events_(events), options_(options), addresses_(options.maxConnections, options.maxPerAddress) {}
 
 FtpServer::~FtpServer() { stop(); }
 
 void FtpServer::start(std::uint16_t port, std::uint16_t dataPort) {
     dataPort_ = dataPort;
     if (active_) return;
+    net::RaiseDescriptorLimit();
 
-    std::vector<UniqueFd> listeners;
-    for (int attempt = 0; attempt < kPortZeroAttempts; ++attempt) {
-        listeners.clear();
-        UniqueFd v4 = OpenListener(SocketAddress::Any(AF_INET, port), kBacklog);
-        if (!v4) BindFailure(errno);
-        const std::uint16_t chosen = SocketAddress::LocalOf(v4.get()).port();
-        listeners.push_back(std::move(v4));
-        UniqueFd v6 = OpenListener(SocketAddress::Any(AF_INET6, chosen), kBacklog);
-        if (v6) {
-            listeners.push_back(std::move(v6));
-        } else if (!NoIPv6(errno)) {
-            const int error = errno;
-            if (port == 0 && error == EADDRINUSE) continue;  // that free IPv4 port is taken on IPv6: another
-            BindFailure(error);
+    loop_.start([&](asio::io_context& context) {
+        std::vector<net::Tcp::acceptor> listeners;
+        for (int attempt = 0; attempt < kPortZeroAttempts; ++attempt) {
+            listeners.clear();
+            net::Tcp::acceptor& v4 = listeners.emplace_back(context);
+            if (const auto error = Listen(v4, {net::Tcp::v4(), port})) BindFailure(error);
+            const std::uint16_t chosen = v4.local_endpoint().port();
+            net::Tcp::acceptor& v6 = listeners.emplace_back(context);
+            if (const auto error = Listen(v6, {net::Tcp::v6(), chosen})) {
+                listeners.pop_back();
+                if (port == 0 && error == asio::error::address_in_use) {
+                    listeners.clear();
+                    continue;  // that free IPv4 port is taken on IPv6: another
+                }
+                if (!NoIPv6(error)) BindFailure(error);
+            }
+            port_ = chosen;
+            break;
         }
-        port_ = chosen;
-        break;
-    }
-    if (listeners.empty()) BindFailure(EADDRINUSE);
-
-    stop_.reset();
-    listeners_ = std::move(listeners);
+        if (listeners.empty()) BindFailure(asio::error::address_in_use);
+        shared_ = std::make_unique<SessionShared>(SessionShared{events_, dataPort_, options_, loop_.workers(), addresses_});
+        // Each listener belongs to its accepting coroutine and goes with the loop.
+        for (auto& listener : listeners) asio::co_spawn(context, acceptLoop(std::move(listener)), asio::detached);
+    });
     active_ = true;
-    acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 void FtpServer::stop() {
     if (!active_) return;
-    stop_.raise();
-    if (acceptor_.joinable()) acceptor_.join();
-    std::list<Connection> ending;
-    {
-        std::lock_guard lock(connectionsMutex_);
-        ending.swap(connections_);
-    }
-    for (auto& connection : ending)
-        if (connection.thread.joinable()) connection.thread.join();
-    listeners_.clear();
+    loop_.stop();  // every listener and connection, with its coroutine and socket, goes with the loop
+    shared_.reset();
     active_ = false;
 }
 
-std::size_t FtpServer::connectionCount() const {
-    std::lock_guard lock(connectionsMutex_);
-    std::size_t count = 0;
-    for (const auto& connection : connections_) count += connection.finished ? 0 : 1;
-    return count;
-}
-
-void FtpServer::reapFinished() {
-    std::list<Connection> done;
-    {
-        std::lock_guard lock(connectionsMutex_);
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            auto next = std::next(it);
-            if (it->finished) done.splice(done.end(), connections_, it);
-            it = next;
+net::Task<void> FtpServer::acceptLoop(net::Tcp::acceptor listener) {
+    while (true) {
+        // Each connection gets a strand of its own: its steps never run at once on two threads.
+        net::Tcp::socket socket(asio::make_strand(listener.get_executor()));
+        net::ErrorCode error;
+        co_await listener.async_accept(socket, asio::redirect_error(asio::use_awaitable, error));
+        if (error == asio::error::operation_aborted) co_return;
+        if (error) {
+            const bool outOfDescriptors = error == asio::error::no_descriptors || error.value() == ENFILE;
+            if (outOfDescriptors) co_await net::Pause(kNoDescriptorPause);
+            continue;
         }
+        // Replies are small and often come in pairs (150, then 226): send each at once.
+        socket.set_option(net::Tcp::no_delay(true), error);
+        const auto executor = socket.get_executor();
+        std::string address = SocketAddress::From(socket.remote_endpoint(error)).host();
+        if (!addresses_.admit(address)) {
+            asio::co_spawn(executor, Refuse(std::move(socket), options_.replyTimeout), asio::detached);
+            continue;
+        }
+        asio::co_spawn(executor, serve(std::move(socket), std::move(address)), asio::detached);
     }
-    for (auto& connection : done) connection.thread.join();
 }
 
-void FtpServer::acceptLoop() {
-    std::vector<pollfd> polls;
-    polls.push_back({stop_.fd(), POLLIN, 0});
-    for (const auto& listener : listeners_) polls.push_back({listener.get(), POLLIN, 0});
-
-    while (!stop_.raised()) {
-        const int n = ::poll(polls.data(), polls.size(), kReapIntervalMs);
-        reapFinished();
-        if (n <= 0 || polls[0].revents) continue;
-        for (std::size_t i = 1; i < polls.size(); ++i) {
-            if (!polls[i].revents) continue;
-            UniqueFd client(::accept4(polls[i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-            if (!client) {
-                // Out of descriptors: give the running connections a moment instead of spinning.
-                if (errno == EMFILE || errno == ENFILE) ::poll(nullptr, 0, 50);
-                continue;
-            }
-            // Replies are small and often come in pairs (150, then 226): send each at once.
-            const int one = 1;
-            ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::lock_guard lock(connectionsMutex_);
-            auto& connection = connections_.emplace_back();
-            try {
-                connection.thread = std::thread([this, &connection, fd = std::move(client)]() mutable {
-                    // A client that vanishes mid-transfer must fail the write, not end the process
-                    // (sendfile has no MSG_NOSIGNAL); a blocked SIGPIPE dies with this thread.
-                    sigset_t pipe;
-                    sigemptyset(&pipe);
-                    sigaddset(&pipe, SIGPIPE);
-                    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-                    try {
-                        Session session(std::move(fd), *shared_);
-                        session.run();
-                    } catch (...) {
-                        // A connection that fails ends alone; the server goes on.
-                    }
-                    connection.finished = true;
-                });
-            } catch (const std::system_error&) {
-                connections_.pop_back();  // no thread to be had: the client is turned away
-            }
-        }
+net::Task<void> FtpServer::serve(net::Tcp::socket socket, std::string address) {
+    struct Admitted {
+        AddressBook& book;
+        const std::string& address;
+        ~Admitted() { book.release(address); }
+    } admitted{addresses_, address};
+    const auto session = std::make_unique<Session>(std::move(socket), *shared_);
+    try {
+        co_await session->run();
+    } catch (...) {
+        // A connection that fails ends alone; the server goes on.
     }
 }
 

@@ -1,18 +1,16 @@
 #pragma once
-// The FTP server: listens on every IPv4 and IPv6 address of one port and runs each client
-// connection on a thread of its own. stop() closes every connection and returns when all
-// connection threads have ended; they never wait for the caller.
+// The FTP server: listens on every IPv4 and IPv6 address of one port and runs every client
+// connection as a coroutine on one event loop with a small fixed pool of threads, so that idle
+// connections cost no thread. stop() closes every connection and returns once the loop's
+// threads have ended; they never wait for the caller.
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <string>
 
+#include "ftp/net/EventLoop.h"
 #include "ftp/server/ServerEvents.h"
 #include "ftp/server/Session.h"
-#include "ftp/server/Socket.h"
 
 namespace quorvel::ftpserver {
 
@@ -29,27 +27,19 @@ public:
     void stop();
     bool active() const { return active_; }
     std::uint16_t port() const { return port_; }
-    std::size_t connectionCount() const;
+    std::size_t connectionCount() const { return addresses_.connections(); }
 
 private:
-    struct Connection {
-        std::thread thread;
-        std::atomic<bool> finished{false};
-    };
-
-    void acceptLoop();
-    void reapFinished();
+    net::Task<void> acceptLoop(net::Tcp::acceptor listener);
+    net::Task<void> serve(net::Tcp::socket socket, std::string address);
 
     ServerEvents& events_;
     ServerOptions options_;
-    StopSignal stop_;
     std::atomic<std::uint16_t> dataPort_{0};
     std::atomic<bool> active_{false};
     std::uint16_t port_ = 0;
-    std::vector<UniqueFd> listeners_;
-    std::thread acceptor_;
-    mutable std::mutex connectionsMutex_;
-    std::list<Connection> connections_;
+    AddressBook addresses_;
+    net::EventLoop loop_;
     std::unique_ptr<SessionShared> shared_;
 };
 

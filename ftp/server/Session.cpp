@@ -6,9 +6,8 @@
 #include <charconv>
 #include <ctime>
 #include <netinet/in.h>
-#include <poll.h>
 
-#include "ftp/server/FileSender.h"
+#include "ftp/net/FileSend.h"
 #include "ftp/server/FtpPath.h"
 
 namespace quorvel::ftpserver {
@@ -66,9 +65,11 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-Session::Session(UniqueFd control, const SessionShared& shared) : control_(std::move(control)), shared_(shared) {
-    local_ = SocketAddress::LocalOf(control_.get());
-    context_.clientAddress = SocketAddress::PeerOf(control_.get());
+Session::Session(net::Tcp::socket control, const SessionShared& shared)
+    : control_(std::move(control)), shared_(shared), data_(control_.get_executor()) {
+    net::ErrorCode ignored;
+    local_ = SocketAddress::From(control_.local_endpoint(ignored));
+    context_.clientAddress = SocketAddress::From(control_.remote_endpoint(ignored));
 }
 
 const std::vector<Session::CommandSpec>& Session::Table() {
@@ -130,68 +131,73 @@ const std::vector<Session::CommandSpec>& Session::Table() {
     return table;
 }
 
-void Session::run() {
+net::Task<void> Session::run() {
     try {
-        reply(ReplyCode::ServiceReady, Text::Greeting);
+        co_await reply(ReplyCode::ServiceReady, Text::Greeting);
         LineReader::Line line;
-        while (!closing_ && readLine(line)) {
+        while (!closing_) {
+            const bool more = co_await readLine(line);
+            if (!more) break;
             if (line.tooLong) {
-                reply(ReplyCode::SyntaxError, Text::LineTooLong);
+                co_await reply(ReplyCode::SyntaxError, Text::LineTooLong);
                 continue;
             }
-            dispatch(ParseCommand(line.text));
+            co_await dispatch(ParseCommand(line.text));
         }
     } catch (const ConnectionLost&) {
     }
 }
 
-bool Session::readLine(LineReader::Line& line) {
+net::Task<bool> Session::readLine(LineReader::Line& line) {
     char block[kReadBlock];
     while (!reader_.hasLine()) {
-        const ssize_t n = ::recv(control_.get(), block, sizeof block, 0);
-        if (n > 0) {
-            reader_.feed(std::string_view(block, static_cast<std::size_t>(n)));
-            continue;
+        const auto limit = context_.loggedIn ? shared_.options.idleTimeout : shared_.options.loginTimeout;
+        bool timedOut = false;
+        const auto n = co_await net::ReadSome(control_, block, sizeof block, limit, &timedOut);
+        if (timedOut) {
+            co_await reply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
+            co_return false;
         }
-        if (n == 0) return false;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (WaitFor(control_.get(), POLLIN, shared_.stop, std::chrono::milliseconds(0)) != WaitResult::Ready)
-            return false;
+        if (!n || *n == 0) co_return false;
+        reader_.feed(std::string_view(block, *n));
     }
     line = reader_.take();
-    return true;
+    co_return true;
 }
 
-void Session::dispatch(const Command& command) {
+net::Task<void> Session::dispatch(Command command) {
     const auto& table = Table();
     const auto entry = std::find_if(table.begin(), table.end(),
                                    [&](const CommandSpec& s) { return s.verb == command.verb; });
     if (entry == table.end()) {
-        reply(ReplyCode::SyntaxError, Text::UnknownCommand);
-        return;
+        co_await reply(ReplyCode::SyntaxError, Text::UnknownCommand);
+        co_return;
     }
     if (entry->access == Access::LoggedIn && !context_.loggedIn) {
         if (command.verb == "DELE")
-            reply(ReplyCode::ActionNotTaken, Text::DeleteBeforeLogin);
+            co_await reply(ReplyCode::ActionNotTaken, Text::DeleteBeforeLogin);
         else
-            reply(ReplyCode::NotLoggedIn, Text::NotLoggedIn);
-        return;
+            co_await reply(ReplyCode::NotLoggedIn, Text::NotLoggedIn);
+        co_return;
     }
+    std::string failure;
     try {
-        (this->*entry->run)(command);
+        co_await (this->*entry->run)(command);
+        co_return;
     } catch (const ConnectionLost&) {
         throw;
     } catch (const std::exception& e) {
-        reply(entry->failureCode, e.what());
+        failure = e.what();
     }
+    co_await reply(entry->failureCode, failure);
 }
 
-void Session::sendRaw(const std::string& text) {
-    if (!SendAll(control_.get(), text, shared_.stop, shared_.options.replyTimeout)) throw ConnectionLost{};
+net::Task<void> Session::sendRaw(std::string text) {
+    const bool sent = co_await net::WriteAll(control_, text, shared_.options.replyTimeout);
+    if (!sent) throw ConnectionLost{};
 }
 
-void Session::reply(ReplyCode code, std::string_view text) { sendRaw(FormatReply(code, text)); }
+net::Task<void> Session::reply(ReplyCode code, std::string_view text) { return sendRaw(FormatReply(code, text)); }
 
 std::string Session::resolve(std::string_view path) const { return ResolveFtpPath(context_.currentFolder, path); }
 
@@ -200,91 +206,102 @@ void Session::dropDataConnection() {
     context_.dataConnection = false;
 }
 
-bool Session::requireDataConnection() {
-    if (data_.ready()) return true;
-    reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
-    return false;
+net::Task<bool> Session::requireDataConnection() {
+    if (data_.ready()) co_return true;
+    co_await reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
+    co_return false;
 }
 
-template <typename Send>
-void Session::transfer(ReplyCode preliminary, std::string_view text, Send send) {
+net::Task<void> Session::transfer(ReplyCode preliminary, std::string_view text, Payload payload) {
     // An active connection is made before the preliminary reply (some clients only look for it
     // until that reply comes); a passive one is taken after it, whenever the client connects.
     const bool active = data_.active();
-    if (!active) reply(preliminary, text);
-    UniqueFd connection;
-    const auto outcome = data_.open(local_, context_.clientAddress, shared_.dataPort.load(), shared_.stop,
-                                    shared_.options.dataTimeout, connection);
+    if (!active) co_await reply(preliminary, text);
+    net::Tcp::socket connection(control_.get_executor());
+    const auto outcome = co_await data_.open(local_, context_.clientAddress, shared_.dataPort.load(),
+                                             shared_.options.dataTimeout, connection);
     context_.dataConnection = false;
     if (outcome == DataChannel::Outcome::WrongAddress) {
-        reply(ReplyCode::NotImplementedForParameter, Text::SameAddressOnly);
-        return;
+        co_await reply(ReplyCode::NotImplementedForParameter, Text::SameAddressOnly);
+        co_return;
     }
     if (outcome != DataChannel::Outcome::Connected) {
-        reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
-        return;
+        co_await reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
+        co_return;
     }
-    if (active) reply(preliminary, text);
-    const bool complete = send(connection.get());
-    connection.reset();
-    if (complete)
-        reply(ReplyCode::ClosingDataConnection, Text::ClosingData);
+    if (active) co_await reply(preliminary, text);
+    bool complete = false;
+    if (payload.file)
+        complete = co_await net::SendFile(connection, payload.file->fd(), payload.offset, shared_.options.dataTimeout);
     else
-        reply(ReplyCode::TransferAborted, Text::DataClosedAbnormally);
+        complete = co_await net::WriteAll(connection, payload.text, shared_.options.dataTimeout);
+    net::ErrorCode ignored;
+    connection.close(ignored);
+    if (complete)
+        co_await reply(ReplyCode::ClosingDataConnection, Text::ClosingData);
+    else
+        co_await reply(ReplyCode::TransferAborted, Text::DataClosedAbnormally);
 }
 
 // ---- login and session ----
 
-void Session::user(const Command& command) {
+net::Task<void> Session::user(const Command& command) {
     context_.loggedIn = false;
     context_.userKind = UserKind::Normal;  // anonymous login is off: every name is an ordinary one
     if (command.argument.empty()) {
-        reply(ReplyCode::NeedAccount, Text::NeedAccount);
-        return;
+        co_await reply(ReplyCode::NeedAccount, Text::NeedAccount);
+        co_return;
     }
     context_.userName = command.argument;
     context_.userGiven = true;
-    reply(ReplyCode::UserNameOkay, Text::UserNameOkay);
+    co_await reply(ReplyCode::UserNameOkay, Text::UserNameOkay);
 }
 
-void Session::pass(const Command& command) {
+net::Task<void> Session::pass(const Command& command) {
     if (!context_.userGiven) {
-        reply(ReplyCode::BadSequence, Text::LoginWithUserFirst);
-        return;
+        co_await reply(ReplyCode::BadSequence, Text::LoginWithUserFirst);
+        co_return;
     }
-    if (shared_.events.onUserLogin(context_, context_.userName, command.argument)) {
+    const bool admitted =
+        co_await offload([&] { return shared_.events.onUserLogin(context_, context_.userName, command.argument); });
+    const std::string address = context_.clientAddress.host();
+    if (admitted) {
+        shared_.addresses.goodLogin(address);
         context_.loggedIn = true;
         context_.password = command.argument;
         context_.failedLogins = 0;
-        shared_.events.onAfterUserLogin(context_);
-        reply(ReplyCode::UserLoggedIn, Text::UserLoggedIn);
-        return;
+        co_await offload([&] { shared_.events.onAfterUserLogin(context_); });
+        co_await reply(ReplyCode::UserLoggedIn, Text::UserLoggedIn);
+        co_return;
     }
     context_.password.clear();
+    // A pause that grows with the address's failures, without holding any thread.
+    const int failures = std::min(shared_.addresses.failedLogin(address), kMaxFailedLoginPauses);
+    co_await net::Pause(shared_.options.failedLoginDelay * failures);
     if (++context_.failedLogins >= kMaxPasswordAttempts) {
-        reply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
+        co_await reply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
         closing_ = true;
-        return;
+        co_return;
     }
-    reply(ReplyCode::NotLoggedIn, Text::NotLoggedIn);
+    co_await reply(ReplyCode::NotLoggedIn, Text::NotLoggedIn);
 }
 
-void Session::quit(const Command&) {
-    reply(ReplyCode::ClosingControlConnection, Text::Goodbye);
+net::Task<void> Session::quit(const Command&) {
+    co_await reply(ReplyCode::ClosingControlConnection, Text::Goodbye);
     closing_ = true;
 }
 
-void Session::noop(const Command&) { reply(ReplyCode::CommandOkay, Text::NoopOkay); }
+net::Task<void> Session::noop(const Command&) { co_await reply(ReplyCode::CommandOkay, Text::NoopOkay); }
 
-void Session::syst(const Command&) { reply(ReplyCode::SystemType, Text::SystemType); }
+net::Task<void> Session::syst(const Command&) { co_await reply(ReplyCode::SystemType, Text::SystemType); }
 
-void Session::feat(const Command&) {
+net::Task<void> Session::feat(const Command&) {
     std::vector<std::string> lines;
     for (auto feature : Text::Features) lines.push_back(" " + std::string(feature));
-    sendRaw(FormatBlockReply(ReplyCode::SystemStatus, Text::FeatFirst, lines, Text::FeatLast));
+    co_await sendRaw(FormatBlockReply(ReplyCode::SystemStatus, Text::FeatFirst, lines, Text::FeatLast));
 }
 
-void Session::help(const Command&) {
+net::Task<void> Session::help(const Command&) {
     std::vector<std::string> lines;
     std::string line;
     for (const auto& entry : Table()) {
@@ -295,20 +312,20 @@ void Session::help(const Command&) {
         }
     }
     if (!line.empty()) lines.push_back(line);
-    sendRaw(FormatBlockReply(ReplyCode::HelpMessage, Text::HelpFirst, lines, Text::HelpLast));
+    co_await sendRaw(FormatBlockReply(ReplyCode::HelpMessage, Text::HelpFirst, lines, Text::HelpLast));
 }
 
-void Session::opts(const Command& command) {
+net::Task<void> Session::opts(const Command& command) {
     const auto blank = command.argument.find(' ');
     const std::string option = Upper(std::string_view(command.argument).substr(0, blank));
     const std::string value = blank == std::string::npos ? "" : command.argument.substr(blank + 1);
     if (option == "UTF8" || option == "UTF-8") {
-        reply(ReplyCode::CommandOkay, Text::Utf8On);
-        return;
+        co_await reply(ReplyCode::CommandOkay, Text::Utf8On);
+        co_return;
     }
     if (option != "MLST") {
-        reply(ReplyCode::ParameterSyntaxError, Text::InvalidOpts);
-        return;
+        co_await reply(ReplyCode::ParameterSyntaxError, Text::InvalidOpts);
+        co_return;
     }
     // Only the facts this server offers can be chosen; unknown ones are passed over.
     MlstFacts facts{false, false, false};
@@ -327,26 +344,27 @@ void Session::opts(const Command& command) {
     if (facts.size) chosen += "size;";
     if (facts.type) chosen += "type;";
     if (facts.modify) chosen += "modify;";
-    reply(ReplyCode::CommandOkay, "MLST OPTS " + chosen);
+    co_await reply(ReplyCode::CommandOkay, "MLST OPTS " + chosen);
 }
 
-void Session::pwd(const Command&) {
-    reply(ReplyCode::PathnameCreated, Quoted(context_.currentFolder) + std::string(Text::WorkingDirectorySuffix));
+net::Task<void> Session::pwd(const Command&) {
+    co_await reply(ReplyCode::PathnameCreated, Quoted(context_.currentFolder) + std::string(Text::WorkingDirectorySuffix));
 }
 
-void Session::notImplemented(const Command& command) {
-    reply(ReplyCode::ActionNotTaken, Quoted(command.verb) + std::string(Text::NotImplementedSuffix));
+net::Task<void> Session::notImplemented(const Command& command) {
+    co_await reply(ReplyCode::ActionNotTaken, Quoted(command.verb) + std::string(Text::NotImplementedSuffix));
 }
 
-void Session::storeRefused(const Command& command) {
-    if (!requireDataConnection()) return;
+net::Task<void> Session::storeRefused(const Command& command) {
+    const bool prepared = co_await requireDataConnection();
+    if (!prepared) co_return;
     dropDataConnection();
-    notImplemented(command);
+    co_await notImplemented(command);
 }
 
-void Session::mkd(const Command&) { reply(ReplyCode::PathnameCreated, Text::FileActionOkayCompleted); }
+net::Task<void> Session::mkd(const Command&) { co_await reply(ReplyCode::PathnameCreated, Text::FileActionOkayCompleted); }
 
-void Session::type(const Command& command) {
+net::Task<void> Session::type(const Command& command) {
     const std::string argument = Upper(command.argument);
     struct TypeCase {
         std::string_view argument;
@@ -359,16 +377,16 @@ void Session::type(const Command& command) {
     for (const auto& [name, kind] : kTypes) {
         if (argument != name) continue;
         context_.transferType = kind;
-        reply(ReplyCode::CommandOkay, "Type set to " + std::string(kind == TransferType::Ascii ? "A." : "I."));
-        return;
+        co_await reply(ReplyCode::CommandOkay, "Type set to " + std::string(kind == TransferType::Ascii ? "A." : "I."));
+        co_return;
     }
     if (argument == "E" || argument.starts_with("A ") || argument.starts_with("E ") || argument.starts_with("L "))
-        reply(ReplyCode::NotImplementedForParameter, Text::UnimplementedType);
+        co_await reply(ReplyCode::NotImplementedForParameter, Text::UnimplementedType);
     else
-        reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
+        co_await reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
 }
 
-void Session::stru(const Command& command) {
+net::Task<void> Session::stru(const Command& command) {
     struct StructureCase {
         std::string_view argument;
         FileStructure structure;
@@ -379,232 +397,256 @@ void Session::stru(const Command& command) {
     for (const auto& [name, structure] : kStructures) {
         if (argument != name) continue;
         context_.fileStructure = structure;
-        reply(ReplyCode::CommandOkay, "Structure set to " + argument + ".");
-        return;
+        co_await reply(ReplyCode::CommandOkay, "Structure set to " + argument + ".");
+        co_return;
     }
-    reply(ReplyCode::NotImplementedForParameter, Text::UnimplementedStructure);
+    co_await reply(ReplyCode::NotImplementedForParameter, Text::UnimplementedStructure);
 }
 
-void Session::mode(const Command& command) {
+net::Task<void> Session::mode(const Command& command) {
     const std::string argument = Upper(command.argument);
     if (argument == "S") {
         context_.transferMode = TransferMode::Stream;
-        reply(ReplyCode::CommandOkay, "Mode set to S.");
+        co_await reply(ReplyCode::CommandOkay, "Mode set to S.");
     } else if (argument == "Z" || argument == "B" || argument == "C") {
         // No compression here: every transfer runs in stream mode.
-        reply(ReplyCode::NotImplementedForParameter, Text::UnimplementedMode);
+        co_await reply(ReplyCode::NotImplementedForParameter, Text::UnimplementedMode);
     } else {
-        reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
+        co_await reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
     }
 }
 
-void Session::rest(const Command& command) {
+net::Task<void> Session::rest(const Command& command) {
     std::uint64_t offset = 0;
     const auto& text = command.argument;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), offset);
     if (error != std::errc{} || end != text.data() + text.size()) offset = 0;
     context_.restartOffset = offset;
-    reply(ReplyCode::FileActionPending, Text::RestPending);
+    co_await reply(ReplyCode::FileActionPending, Text::RestPending);
 }
 
-void Session::abor(const Command&) {
+net::Task<void> Session::abor(const Command&) {
     dropDataConnection();
-    reply(ReplyCode::ClosingDataConnection, Text::AborOkay);
+    co_await reply(ReplyCode::ClosingDataConnection, Text::AborOkay);
 }
 
-void Session::allo(const Command&) { reply(ReplyCode::CommandSuperfluous, Text::AlloIgnored); }
+net::Task<void> Session::allo(const Command&) { co_await reply(ReplyCode::CommandSuperfluous, Text::AlloIgnored); }
 
 // ---- data connections ----
 
-void Session::activeTarget(const SocketAddress& target, std::string_view okay) {
+net::Task<void> Session::activeTarget(const SocketAddress& target, std::string_view okay) {
     // A refused PORT also drops an earlier setup: the next transfer has no data connection.
     dropDataConnection();
-    if (!target.sameHost(context_.clientAddress)) {
-        reply(ReplyCode::NotImplementedForParameter, Text::SameAddressOnly);
-        return;
+    // The unspecified address ("0,0,0,0,…", "|2|::|…|") names the client itself.
+    SocketAddress resolved = target;
+    if (target.unspecified()) {
+        resolved = context_.clientAddress;
+        resolved.setPort(target.port());
     }
-    if (IsReservedPort(target.port())) {
-        reply(ReplyCode::NotImplementedForParameter, Text::ReservedPorts);
-        return;
+    if (!resolved.sameHost(context_.clientAddress)) {
+        co_await reply(ReplyCode::NotImplementedForParameter, Text::SameAddressOnly);
+        co_return;
     }
-    data_.setActive(target);
+    if (IsReservedPort(resolved.port())) {
+        co_await reply(ReplyCode::NotImplementedForParameter, Text::ReservedPorts);
+        co_return;
+    }
+    data_.setActive(resolved);
     context_.dataConnection = true;
-    reply(ReplyCode::CommandOkay, okay);
+    co_await reply(ReplyCode::CommandOkay, okay);
 }
 
-void Session::port(const Command& command) {
+net::Task<void> Session::port(const Command& command) {
     if (epsvAll_) {
-        reply(ReplyCode::BadSequence, Text::PassiveRefusedAfterEpsvAll);
-        return;
+        co_await reply(ReplyCode::BadSequence, Text::PassiveRefusedAfterEpsvAll);
+        co_return;
     }
     const auto target = ParsePortArgument(command.argument);
     if (!target) {
         dropDataConnection();
-        reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
-        return;
+        co_await reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
+        co_return;
     }
-    activeTarget(*target, Text::PortOkay);
+    co_await activeTarget(*target, Text::PortOkay);
 }
 
-void Session::eprt(const Command& command) {
+net::Task<void> Session::eprt(const Command& command) {
     if (epsvAll_) {
-        reply(ReplyCode::BadSequence, Text::PassiveRefusedAfterEpsvAll);
-        return;
+        co_await reply(ReplyCode::BadSequence, Text::PassiveRefusedAfterEpsvAll);
+        co_return;
     }
     SocketAddress target;
     const auto parsed = ParseEprtArgument(command.argument, target);
     if (parsed != EprtParse::Ok) {
         dropDataConnection();
         if (parsed == EprtParse::UnknownProtocol)
-            reply(ReplyCode::ProtocolNotSupported, Text::ProtocolNotSupported);
+            co_await reply(ReplyCode::ProtocolNotSupported, Text::ProtocolNotSupported);
         else
-            reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
-        return;
+            co_await reply(ReplyCode::ParameterSyntaxError, Text::ParameterSyntax);
+        co_return;
     }
-    activeTarget(target, Text::EprtOkay);
+    co_await activeTarget(target, Text::EprtOkay);
 }
 
-bool Session::openPassive(SocketAddress& listening) {
+net::Task<bool> Session::openPassive(SocketAddress& listening) {
     context_.dataConnection = false;
     if (!data_.listenPassive(local_, listening)) {
-        reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
-        return false;
+        co_await reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
+        co_return false;
     }
     context_.dataConnection = true;
-    return true;
+    co_return true;
 }
 
-void Session::pasv(const Command&) {
+net::Task<void> Session::pasv(const Command&) {
     if (epsvAll_) {
-        reply(ReplyCode::BadSequence, Text::PassiveRefusedAfterEpsvAll);
-        return;
+        co_await reply(ReplyCode::BadSequence, Text::PassiveRefusedAfterEpsvAll);
+        co_return;
     }
     if (local_.family() != AF_INET) {  // the reply can only carry an IPv4 address
-        reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
-        return;
+        co_await reply(ReplyCode::CantOpenDataConnection, Text::CantOpenData);
+        co_return;
     }
     SocketAddress listening;
-    if (!openPassive(listening)) return;
+    const bool opened = co_await openPassive(listening);
+    if (!opened) co_return;
     std::string host = listening.host();
     for (char& c : host)
         if (c == '.') c = ',';
     const auto port = listening.port();
-    reply(ReplyCode::EnteringPassiveMode, "Entering Passive Mode (" + host + "," + std::to_string(port / 256) + "," +
+    co_await reply(ReplyCode::EnteringPassiveMode, "Entering Passive Mode (" + host + "," + std::to_string(port / 256) + "," +
                                               std::to_string(port % 256) + ").");
 }
 
-void Session::epsv(const Command& command) {
+net::Task<void> Session::epsv(const Command& command) {
     const std::string argument = Upper(command.argument);
     if (argument == "ALL") {
         epsvAll_ = true;
-        reply(ReplyCode::CommandOkay, Text::EpsvAllOkay);
-        return;
+        co_await reply(ReplyCode::CommandOkay, Text::EpsvAllOkay);
+        co_return;
     }
     if (!argument.empty()) {
         const int family = argument == "1" ? AF_INET : argument == "2" ? AF_INET6 : -1;
         if (family != local_.family()) {
-            reply(ReplyCode::ProtocolNotSupported, Text::ProtocolNotSupported);
-            return;
+            co_await reply(ReplyCode::ProtocolNotSupported, Text::ProtocolNotSupported);
+            co_return;
         }
     }
     SocketAddress listening;
-    if (!openPassive(listening)) return;
-    reply(ReplyCode::EnteringExtendedPassiveMode,
+    const bool opened = co_await openPassive(listening);
+    if (!opened) co_return;
+    co_await reply(ReplyCode::EnteringExtendedPassiveMode,
           "Entering Extended Passive Mode (|||" + std::to_string(listening.port()) + "|)");
 }
 
-void Session::spsv(const Command&) {
+net::Task<void> Session::spsv(const Command&) {
     SocketAddress listening;
-    if (!openPassive(listening)) return;
-    reply(ReplyCode::EnteringPassiveMode, std::to_string(listening.port()));
+    const bool opened = co_await openPassive(listening);
+    if (!opened) co_return;
+    co_await reply(ReplyCode::EnteringPassiveMode, std::to_string(listening.port()));
 }
 
 // ---- listing, size, download ----
 
-void Session::list(const Command& command) {
-    if (!requireDataConnection()) return;
+net::Task<void> Session::list(const Command& command) {
+    const bool prepared = co_await requireDataConnection();
+    if (!prepared) co_return;
     const ScopeExit drop{[this] { dropDataConnection(); }};
 
     const bool nlst = command.verb == "NLST";
-    const auto [switches, path] = SplitSwitches(command.argument);
+    // Named members, not a structured binding: this compiler destroys those twice in a coroutine.
+    const ListArguments arguments = SplitSwitches(command.argument);
+    const std::string& switches = arguments.switches;
+    const std::string& path = arguments.path;
     Listing listing;
-    for (char letter : {'l', 'a', 'T'})
+    static constexpr char kSwitches[] = {'l', 'a', 'T'};
+    for (char letter : kSwitches)
         if (switches.find(letter) != std::string::npos) listing.addSwitch(letter);
-    shared_.events.onListDirectory(context_, ResolveFolderPath(context_.currentFolder, path), listing, command.verb,
-                                   switches);
+    co_await offload([&] {
+        shared_.events.onListDirectory(context_, ResolveFolderPath(context_.currentFolder, path), listing,
+                                       command.verb, switches);
+    });
 
     const bool longForm = !nlst || listing.hasSwitch('l');
-    const std::string lines = JoinLines(longForm ? FormatLongListing(listing, std::time(nullptr))
-                                                 : FormatShortListing(listing));
+    std::string lines;
+    if (longForm)
+        lines = JoinLines(FormatLongListing(listing, std::time(nullptr)));
+    else
+        lines = JoinLines(FormatShortListing(listing));
     const bool fileList = nlst && switches.empty();
-    transfer(ReplyCode::DataConnectionAlreadyOpen, fileList ? Text::OpeningFileList : Text::OpeningListing,
-             [&](int socket) { return SendAll(socket, lines, shared_.stop, shared_.options.dataTimeout); });
+    co_await transfer(ReplyCode::DataConnectionAlreadyOpen, fileList ? Text::OpeningFileList : Text::OpeningListing,
+                      {.text = lines});
 }
 
-void Session::mlsd(const Command& command) {
-    if (!requireDataConnection()) return;
+net::Task<void> Session::mlsd(const Command& command) {
+    const bool prepared = co_await requireDataConnection();
+    if (!prepared) co_return;
     const ScopeExit drop{[this] { dropDataConnection(); }};
 
     Listing listing;
-    shared_.events.onListDirectory(context_, ResolveFolderPath(context_.currentFolder, command.argument), listing,
-                                   "MLSD", "");
+    co_await offload([&] {
+        shared_.events.onListDirectory(context_, ResolveFolderPath(context_.currentFolder, command.argument),
+                                       listing, "MLSD", "");
+    });
     std::string lines;
     for (const auto& item : listing.items) lines += FormatFactLine(item, context_.mlstFacts) + "\r\n";
-    transfer(ReplyCode::DataConnectionAlreadyOpen, Text::AboutToOpenData,
-             [&](int socket) { return SendAll(socket, lines, shared_.stop, shared_.options.dataTimeout); });
+    co_await transfer(ReplyCode::DataConnectionAlreadyOpen, Text::AboutToOpenData, {.text = lines});
 }
 
-void Session::stat(const Command& command) {
+net::Task<void> Session::stat(const Command& command) {
     if (!command.hasArgument || command.argument.empty()) {
-        std::vector<std::string> info;
-        shared_.events.onStat(context_, info);
+        const std::vector<std::string> info = co_await offload([&] { return shared_.events.onStat(context_); });
         std::vector<std::string> inner;
         for (std::size_t i = 1; i < info.size(); ++i) inner.push_back("      " + info[i]);
-        sendRaw(FormatBlockReply(ReplyCode::SystemStatus, info.empty() ? std::string() : info.front(), inner,
-                                 Text::EndOfStatus));
-        return;
+        std::string first;
+        if (!info.empty()) first = info.front();
+        co_await sendRaw(FormatBlockReply(ReplyCode::SystemStatus, first, inner, Text::EndOfStatus));
+        co_return;
     }
-    const auto [switches, path] = SplitSwitches(command.argument);
+    const ListArguments arguments = SplitSwitches(command.argument);
+    const std::string& path = arguments.path;
     Listing listing;
-    shared_.events.onListDirectory(context_, ResolveFolderPath(context_.currentFolder, path), listing, "STAT", "");
+    co_await offload([&] {
+        shared_.events.onListDirectory(context_, ResolveFolderPath(context_.currentFolder, path), listing, "STAT", "");
+    });
     std::vector<std::string> lines{std::string(Text::AboutToOpenData)};
     for (auto& line : FormatLongListing(listing, std::time(nullptr))) lines.push_back(std::move(line));
     lines.emplace_back(Text::EndOfStatus);
-    sendRaw(FormatReply(ReplyCode::FileStatus, lines));
+    co_await sendRaw(FormatReply(ReplyCode::FileStatus, lines));
 }
 
-void Session::mlst(const Command& command) {
+net::Task<void> Session::mlst(const Command& command) {
     Listing listing;
     const std::string path = resolve(command.argument);
-    shared_.events.onMLST(context_, path, listing);
+    co_await offload([&] { shared_.events.onMLST(context_, path, listing); });
     std::vector<std::string> inner;
     for (const auto& item : listing.items) inner.push_back("  " + FormatFactLine(item, context_.mlstFacts));
-    sendRaw(FormatBlockReply(ReplyCode::FileActionOkay, Text::MlstBegin, inner, Text::MlstEnd));
+    co_await sendRaw(FormatBlockReply(ReplyCode::FileActionOkay, Text::MlstBegin, inner, Text::MlstEnd));
 }
 
-void Session::size(const Command& command) {
-    std::int64_t size = -1;
-    shared_.events.onGetFileSize(context_, resolve(command.argument), size);
-    if (size < 0)
-        reply(ReplyCode::ActionNotTaken, Text::LocalError);
+net::Task<void> Session::size(const Command& command) {
+    const std::string name = resolve(command.argument);
+    const auto size = co_await offload([&] { return shared_.events.onGetFileSize(context_, name); });
+    if (!size || *size < 0)
+        co_await reply(ReplyCode::ActionNotTaken, Text::LocalError);
     else
-        reply(ReplyCode::FileStatus, std::to_string(size));
+        co_await reply(ReplyCode::FileStatus, std::to_string(*size));
 }
 
-void Session::retr(const Command& command) {
-    if (!requireDataConnection()) return;
+net::Task<void> Session::retr(const Command& command) {
+    const bool prepared = co_await requireDataConnection();
+    if (!prepared) co_return;
     const ScopeExit drop{[this] { dropDataConnection(); }};
 
-    std::unique_ptr<FileStream> stream;
-    shared_.events.onRetrieveFile(context_, resolve(command.argument), stream);
+    const std::string name = resolve(command.argument);
+    const std::unique_ptr<FileStream> stream =
+        co_await offload([&] { return shared_.events.onRetrieveFile(context_, name); });
     if (!stream) {
-        reply(ReplyCode::ActionNotTaken, Text::LocalError);
-        return;
+        co_await reply(ReplyCode::ActionNotTaken, Text::LocalError);
+        co_return;
     }
     const std::uint64_t offset = std::exchange(context_.restartOffset, 0);
-    transfer(ReplyCode::FileStatusOkay, Text::AboutToOpenData, [&](int socket) {
-        return SendFileFrom(socket, stream->fd(), offset, shared_.stop, shared_.options.dataTimeout);
-    });
+    co_await transfer(ReplyCode::FileStatusOkay, Text::AboutToOpenData, {.file = stream.get(), .offset = offset});
 }
 
 }  // namespace quorvel::ftpserver

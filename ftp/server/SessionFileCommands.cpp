@@ -75,50 +75,55 @@ bool ValidAttributeFlags(std::string_view flags) {
 
 }  // namespace
 
-void Session::mdtm(const Command& command) {
+net::Task<void> Session::mdtm(const Command& command) {
     const std::string_view argument = command.argument;
     // The setting form: a time first, and the whole argument is not itself the name of a file.
     const auto [first, rest, hasRest] = SplitFirstWord(argument);
     if (hasRest) {
         if (const auto time = ParseTimeVal(first, true)) {
-            bool exists = false;
-            shared_.events.onFileExistCheck(context_, resolve(argument), exists);
+            const std::string whole = resolve(argument);
+            const bool exists = co_await offload([&] { return shared_.events.onFileExistCheck(context_, whole); });
             if (!exists) {
-                DateTime utc = time->offsetMinutes ? ShiftToUtc(time->value, *time->offsetMinutes)
-                                                   : LocalToUtc(time->value);
-                shared_.events.onSetModifiedTime(context_, resolve(rest), utc);
-                reply(ReplyCode::DateTimeChanged, Text::DateTimeChanged);
-                return;
+                const DateTime utc = time->offsetMinutes ? ShiftToUtc(time->value, *time->offsetMinutes)
+                                                         : LocalToUtc(time->value);
+                const std::string name = resolve(rest);
+                co_await offload([&] { return shared_.events.onSetModifiedTime(context_, name, utc); });
+                co_await reply(ReplyCode::DateTimeChanged, Text::DateTimeChanged);
+                co_return;
             }
         }
     }
-    DateTime date = 0;
-    shared_.events.onGetFileDate(context_, resolve(argument), date);
-    if (date > 0)
-        reply(ReplyCode::FileStatus, FormatTimeVal(date));
+    const std::string name = resolve(argument);
+    const auto date = co_await offload([&] { return shared_.events.onGetFileDate(context_, name); });
+    if (date && *date > 0)
+        co_await reply(ReplyCode::FileStatus, FormatTimeVal(*date));
     else
-        reply(ReplyCode::ActionNotTaken, Text::LocalError);
+        co_await reply(ReplyCode::ActionNotTaken, Text::LocalError);
 }
 
-void Session::mfmt(const Command& command) { setOneTime(command, &ServerEvents::onSetModifiedTime, "Modify="); }
+net::Task<void> Session::mfmt(const Command& command) {
+    co_await setOneTime(command, &ServerEvents::onSetModifiedTime, "Modify=");
+}
 
-void Session::mfct(const Command& command) { setOneTime(command, &ServerEvents::onSetCreationTime, "CreateTime="); }
+net::Task<void> Session::mfct(const Command& command) {
+    co_await setOneTime(command, &ServerEvents::onSetCreationTime, "CreateTime=");
+}
 
 // MFMT and MFCT: "time path"; the reply shows the time as the file holds it afterwards.
-void Session::setOneTime(const Command& command, TimeSetter setter, std::string_view fact) {
+net::Task<void> Session::setOneTime(const Command& command, TimeSetter setter, std::string_view fact) {
     const auto [first, rest, hasRest] = SplitFirstWord(command.argument);
     const auto time = ParseTimeVal(first);
     if (!hasRest || !time) {
-        reply(ReplyCode::ParameterSyntaxError, ParametersError(command.verb));
-        return;
+        co_await reply(ReplyCode::ParameterSyntaxError, ParametersError(command.verb));
+        co_return;
     }
     const std::string path = resolve(rest);
-    DateTime value = time->value;
-    (shared_.events.*setter)(context_, path, value);
-    reply(ReplyCode::FileStatus, std::string(fact) + FormatTimeVal(value) + " " + path);
+    const DateTime wanted = time->value;
+    const DateTime value = co_await offload([&] { return (shared_.events.*setter)(context_, path, wanted); });
+    co_await reply(ReplyCode::FileStatus, std::string(fact) + FormatTimeVal(value) + " " + path);
 }
 
-void Session::mff(const Command& command) {
+net::Task<void> Session::mff(const Command& command) {
     const auto [factText, rest, hasRest] = SplitFirstWord(command.argument);
     std::map<std::string, std::string, std::less<>> facts;  // upper-cased name -> value
     std::string_view remaining = factText;
@@ -139,23 +144,24 @@ void Session::mff(const Command& command) {
     std::string parts;
     if (const auto* value = fact("MODIFY"); value && hasRest) {
         if (const auto time = ParseTimeVal(*value)) {
-            DateTime t = time->value;
-            shared_.events.onSetModifiedTime(context_, path, t);
+            const DateTime t =
+                co_await offload([&] { return shared_.events.onSetModifiedTime(context_, path, time->value); });
             parts += "Modify=" + FormatTimeVal(t) + ";";
         }
     }
     if (const auto* value = fact("CREATE"); value && hasRest) {
         if (const auto time = ParseTimeVal(*value)) {
-            DateTime t = time->value;
-            shared_.events.onSetCreationTime(context_, path, t);
+            const DateTime t =
+                co_await offload([&] { return shared_.events.onSetCreationTime(context_, path, time->value); });
             parts += "Create=" + FormatTimeVal(t) + ";";
         }
     }
     if (const auto* value = fact("WIN32.EA"); value && hasRest) {
         std::uint32_t attributes = 0;
         if (ParseDecimal(*value, attributes)) {
-            bool authorised = true;
-            shared_.events.onSetATTRIB(context_, attributes, path, authorised);
+            const auto result =
+                co_await offload([&] { return shared_.events.onSetATTRIB(context_, path, attributes); });
+            attributes = result.value_or(attributes);
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(attributes));
             parts += "Win32.ea=" + std::string(hex) + ";";
@@ -163,42 +169,43 @@ void Session::mff(const Command& command) {
     }
     if (const auto* value = fact("WINDOWS.LASTACCESSTIME"); value && hasRest) {
         if (const auto time = ParseTimeVal(*value)) {
-            DateTime access = time->value, modified = 0, created = 0;
-            bool authorised = true;
-            shared_.events.onSiteUTIME(context_, path, access, modified, created, authorised);
-            parts += "Windows.lastaccesstime=" + FormatTimeVal(access) + ";";
+            const FileTimes wanted{.lastAccess = time->value};
+            const auto result = co_await offload([&] { return shared_.events.onSiteUTIME(context_, path, wanted); });
+            parts += "Windows.lastaccesstime=" + FormatTimeVal(result ? result->lastAccess : wanted.lastAccess) + ";";
         }
     }
     if (parts.empty()) {
-        reply(ReplyCode::NotImplementedForParameter, ParametersError(command.verb));
-        return;
+        co_await reply(ReplyCode::NotImplementedForParameter, ParametersError(command.verb));
+        co_return;
     }
-    reply(ReplyCode::FileStatus, parts + " " + path);
+    co_await reply(ReplyCode::FileStatus, parts + " " + path);
 }
 
-void Session::site(const Command& command) {
+net::Task<void> Session::site(const Command& command) {
     const auto [word, rest, hasRest] = SplitFirstWord(command.argument);
     const std::string sub = Upper(word);
     if (sub == "UTIME") {
-        siteUtime(rest);
+        co_await siteUtime(rest);
     } else if (sub == "ATTRIB") {
-        siteAttrib(rest);
+        co_await siteAttrib(rest);
     } else if (sub == "ZONE") {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         const long minutes = local.tm_gmtoff / 60;
-        reply(ReplyCode::ZoneStatus, "UTC" + std::string(minutes < 0 ? "-" : "+") + std::to_string(std::labs(minutes)));
+        co_await reply(ReplyCode::ZoneStatus,
+                       "UTC" + std::string(minutes < 0 ? "-" : "+") + std::to_string(std::labs(minutes)));
     } else if (sub == "HELP") {
-        sendRaw(FormatBlockReply(ReplyCode::HelpMessage, Text::SiteHelpFirst, {" ATTRIB HELP UTIME ZONE"},
-                                 Text::HelpLast));
+        const std::vector<std::string> lines{" ATTRIB HELP UTIME ZONE"};
+        co_await sendRaw(FormatBlockReply(ReplyCode::HelpMessage, Text::SiteHelpFirst, lines, Text::HelpLast));
     } else {
-        reply(ReplyCode::SyntaxError, Text::InvalidSiteCommand);
+        co_await reply(ReplyCode::SyntaxError, Text::InvalidSiteCommand);
     }
 }
 
-void Session::siteUtime(std::string_view argument) {
+net::Task<void> Session::siteUtime(std::string_view argument) {
     constexpr ReplyCode kFailure = ReplyCode::NotLoggedIn;
+    std::string failure;
     try {
         const auto words = Words(argument);
         DateTime access = 0, modified = 0, created = 0;
@@ -226,28 +233,32 @@ void Session::siteUtime(std::string_view argument) {
             }
         }
         if (!fits) {
-            reply(ReplyCode::SyntaxError, Text::UnknownCommand);
-            return;
+            co_await reply(ReplyCode::SyntaxError, Text::UnknownCommand);
+            co_return;
         }
-        bool authorised = true;
-        shared_.events.onSiteUTIME(context_, resolve(name), access, modified, created, authorised);
-        if (!authorised)
-            reply(kFailure, Text::NotLoggedIn);
+        const std::string path = resolve(name);
+        const FileTimes wanted{access, modified, created};
+        const auto result = co_await offload([&] { return shared_.events.onSiteUTIME(context_, path, wanted); });
+        if (!result)
+            co_await reply(kFailure, Text::NotLoggedIn);
         else
-            reply(ReplyCode::CommandOkay, Text::ChmodOkay);
+            co_await reply(ReplyCode::CommandOkay, Text::ChmodOkay);
+        co_return;
     } catch (const std::exception& e) {
-        reply(kFailure, e.what());
+        failure = e.what();
     }
+    co_await reply(kFailure, failure);
 }
 
-void Session::siteAttrib(std::string_view argument) {
+net::Task<void> Session::siteAttrib(std::string_view argument) {
     constexpr ReplyCode kFailure = ReplyCode::ParameterSyntaxError;
+    std::string failure;
     try {
         const auto [word, rest, hasRest] = SplitFirstWord(argument);
         const std::string flags = Upper(word);
         if (!ValidAttributeFlags(flags)) {
-            reply(ReplyCode::ActionNotTaken, Text::InvalidAttribute);
-            return;
+            co_await reply(ReplyCode::ActionNotTaken, Text::InvalidAttribute);
+            co_return;
         }
         std::uint32_t attributes = 0;
         std::vector<std::string> lines;
@@ -256,21 +267,23 @@ void Session::siteAttrib(std::string_view argument) {
             attributes |= bit;
             lines.push_back(std::string(Text::SiteAttrib) + std::string(name));
         }
-        bool authorised = true;
-        shared_.events.onSetATTRIB(context_, attributes, resolve(rest), authorised);
-        if (!authorised) {
-            reply(kFailure, Text::NotLoggedIn);
-            return;
+        const std::string path = resolve(rest);
+        const auto result = co_await offload([&] { return shared_.events.onSetATTRIB(context_, path, attributes); });
+        if (!result) {
+            co_await reply(kFailure, Text::NotLoggedIn);
+            co_return;
         }
         lines.push_back(std::string(Text::SiteAttrib) + std::string(Text::AttribDonePrefix) +
                         std::to_string(flags.size() - 1) + std::string(Text::AttribDoneSuffix));
-        sendRaw(FormatReply(ReplyCode::ServiceReady, lines));
+        co_await sendRaw(FormatReply(ReplyCode::ServiceReady, lines));
+        co_return;
     } catch (const std::exception& e) {
-        reply(kFailure, e.what());
+        failure = e.what();
     }
+    co_await reply(kFailure, failure);
 }
 
-void Session::checksum(const Command& command) {
+net::Task<void> Session::checksum(const Command& command) {
     // The name in double quotes, or up to the first blank; then the optional start and end.
     std::string_view argument = command.argument;
     std::string_view name;
@@ -287,37 +300,44 @@ void Session::checksum(const Command& command) {
     std::uint64_t start = 0, end = 0;
     if (name.empty() || numbers.size() > 2 || (numbers.size() >= 1 && !ParseDecimal(numbers[0], start)) ||
         (numbers.size() == 2 && !ParseDecimal(numbers[1], end))) {
-        reply(ReplyCode::ParameterSyntaxError, ParametersError(command.verb));
-        return;
+        co_await reply(ReplyCode::ParameterSyntaxError, ParametersError(command.verb));
+        co_return;
     }
-    std::unique_ptr<FileStream> stream;
-    shared_.events.onCRCFile(context_, resolve(name), stream);
-    if (!stream) {
-        reply(ReplyCode::ActionNotTaken, Text::LocalError);
-        return;
-    }
-    if (end == 0 || end > stream->size()) end = stream->size();
     const ChecksumKind kind = command.verb == "XCRC"   ? ChecksumKind::Crc32
                               : command.verb == "XMD5" ? ChecksumKind::Md5
                                                        : ChecksumKind::Sha1;
-    const std::string sum = FileChecksum(kind, stream->fd(), start, end);
-    stream.reset();
-    reply(ReplyCode::FileActionOkay, sum);
-}
-
-void Session::md5(const Command& command) {
-    std::unique_ptr<FileStream> stream;
-    shared_.events.onCRCFile(context_, resolve(command.argument), stream);
-    if (!stream) {
-        reply(ReplyCode::NotImplementedForParameter, Text::LocalError);
-        return;
+    const std::string path = resolve(name);
+    // Reading a large file takes a while: on a worker, like the handler that opens it.
+    const auto sum = co_await offload([&]() -> std::optional<std::string> {
+        const std::unique_ptr<FileStream> stream = shared_.events.onCRCFile(context_, path);
+        if (!stream) return std::nullopt;
+        if (end == 0 || end > stream->size()) end = stream->size();
+        return FileChecksum(kind, stream->fd(), start, end);
+    });
+    if (!sum) {
+        co_await reply(ReplyCode::ActionNotTaken, Text::LocalError);
+        co_return;
     }
-    const std::string sum = FileChecksum(ChecksumKind::Md5, stream->fd(), 0, stream->size());
-    stream.reset();
-    reply(ReplyCode::Md5Okay, sum);
+    co_await reply(ReplyCode::FileActionOkay, *sum);
 }
 
-void Session::mmd5(const Command& command) {
+std::optional<std::string> Session::Md5Of(const std::string& path) {
+    const std::unique_ptr<FileStream> stream = shared_.events.onCRCFile(context_, path);
+    if (!stream) return std::nullopt;
+    return FileChecksum(ChecksumKind::Md5, stream->fd(), 0, stream->size());
+}
+
+net::Task<void> Session::md5(const Command& command) {
+    const std::string path = resolve(command.argument);
+    const auto sum = co_await offload([&] { return Md5Of(path); });
+    if (!sum) {
+        co_await reply(ReplyCode::NotImplementedForParameter, Text::LocalError);
+        co_return;
+    }
+    co_await reply(ReplyCode::Md5Okay, *sum);
+}
+
+net::Task<void> Session::mmd5(const Command& command) {
     std::string pairs;
     std::string_view names = command.argument;
     while (true) {
@@ -325,18 +345,18 @@ void Session::mmd5(const Command& command) {
         std::string_view name = names.substr(0, comma);
         while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-        std::unique_ptr<FileStream> stream;
-        shared_.events.onCRCFile(context_, resolve(name), stream);
-        if (!stream) {
-            reply(ReplyCode::NotImplementedForParameter, Text::LocalError);
-            return;
+        const std::string path = resolve(name);
+        const auto sum = co_await offload([&] { return Md5Of(path); });
+        if (!sum) {
+            co_await reply(ReplyCode::NotImplementedForParameter, Text::LocalError);
+            co_return;
         }
         if (!pairs.empty()) pairs += ",";
-        pairs += std::string(name) + " " + FileChecksum(ChecksumKind::Md5, stream->fd(), 0, stream->size());
+        pairs += std::string(name) + " " + *sum;
         if (comma == std::string_view::npos) break;
         names.remove_prefix(comma + 1);
     }
-    reply(ReplyCode::MultipleMd5Okay, pairs);
+    co_await reply(ReplyCode::MultipleMd5Okay, pairs);
 }
 
 }  // namespace quorvel::ftpserver

@@ -94,6 +94,7 @@ TEST(CliOptions, EveryOptionInTheHelpIsTaken) {
     auto goodValue = [&](cli::ValueKind kind) -> std::string {
         switch (kind) {
             case cli::ValueKind::Port: return "2121";
+            case cli::ValueKind::Count: return "30";
             case cli::ValueKind::Folder: return work.str();
             case cli::ValueKind::File: return file;
             default: return "x";

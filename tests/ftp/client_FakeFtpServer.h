@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvel::test {
@@ -26,6 +28,11 @@ struct FakeFtpOptions {
     std::string listing = "-rw-r--r-- 1 ftp ftp 3 Jan 01 00:00 a.zip\r\n-rw-r--r-- 1 ftp ftp 0 Jan 01 00:00 b.zip\r\n";
     bool refusePort = false;    // PORT answered 500
     bool neverConnect = false;  // PORT accepted, 150 to the transfer, then the data connection never comes
+    // PORT accepted, then no reply at all to an active transfer: a host still trying to reach a
+    // client behind a firewall. Passive transfers are served.
+    bool stuckConnecting = false;
+    bool rest = true;           // REST answered 350 (else 502)
+    bool connectAtPort = false;  // the data connection is made as soon as PORT names it, before any request
     bool epsv = true;           // EPSV answered 229 (else 500)
     bool pasv = true;           // PASV answered 227 (else 500)
     bool answerAbor = true;
@@ -120,6 +127,8 @@ private:
         sockaddr_in active{};
         int passive = -1;
         bool pendingTransfer = false;
+        std::size_t restartAt = 0;
+        int early = -1;  // a data connection made at PORT
         while (!stop_) {
             auto end = buffer.find("\r\n");
             if (end == std::string::npos) {
@@ -158,6 +167,9 @@ private:
             } else if (verb == "SIZE") {
                 auto f = options_.files.find(arg);
                 Reply(fd, f == options_.files.end() ? "550 No such file." : "213 " + std::to_string(f->second.size()));
+            } else if (verb == "REST" && options_.rest) {
+                restartAt = std::stoul(arg);
+                Reply(fd, "350 Restarting at " + arg + ".");
             } else if (verb == "PORT") {
                 if (options_.refusePort) {
                     Reply(fd, "500 Illegal PORT command.");
@@ -171,6 +183,11 @@ private:
                 active.sin_port = htons(static_cast<std::uint16_t>(h[4] * 256 + h[5]));
                 if (passive >= 0) ::close(passive);
                 passive = -1;
+                if (options_.connectAtPort) {
+                    if (early >= 0) ::close(early);
+                    early = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                    ::connect(early, reinterpret_cast<sockaddr*>(&active), sizeof active);
+                }
                 Reply(fd, "200 PORT command successful.");
             } else if (verb == "EPSV" || verb == "PASV") {
                 if (verb == "EPSV" ? !options_.epsv : !options_.pasv) {
@@ -193,11 +210,17 @@ private:
                         Reply(fd, "550 No such file.");
                         continue;
                     }
-                    content = f->second;
+                    content = f->second.substr(std::min(restartAt, f->second.size()));
+                }
+                restartAt = 0;
+                if (passive < 0 && options_.stuckConnecting) {
+                    pendingTransfer = true;
+                    continue;
                 }
                 Reply(fd, "150 Opening data connection.");
-                int data = -1;
-                if (passive >= 0) {
+                int data = std::exchange(early, -1);
+                if (data >= 0) {
+                } else if (passive >= 0) {
                     if (Readable(passive, 5000)) data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
                     ::close(passive);
                     passive = -1;
@@ -232,6 +255,7 @@ private:
             }
         }
         if (passive >= 0) ::close(passive);
+        if (early >= 0) ::close(early);
     }
 
     FakeFtpOptions options_;

@@ -8,37 +8,19 @@
 
 #include "ftp/FtpClient.h"
 #include "tests/ftp/client_FakeFtpServer.h"
+#include "tests/ftp/client_Support.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 namespace quorvel {
 namespace {
 
+using test::Aim;
+using test::ExpectCommands;
 using test::FakeFtpOptions;
 using test::FakeFtpServer;
 
 using namespace std::chrono_literals;
-
-void Aim(FtpClient& ftp, const FakeFtpServer& host) {
-    ftp.Host = "127.0.0.1";
-    ftp.Port = host.port();
-    ftp.Username = "MyLogin";
-    ftp.Password = "TeaKettles";
-    ftp.limits.replyTimeout = 2s;
-    ftp.limits.dataConnectTimeout = 300ms;
-}
-
-// Commands equal to `expected`, where an entry ending in "*" only has to begin with the rest.
-void ExpectCommands(const std::vector<std::string>& got, const std::vector<std::string_view>& expected) {
-    ASSERT_EQ(got.size(), expected.size()) << ::testing::PrintToString(got);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        std::string_view want = expected[i];
-        if (!want.empty() && want.back() == '*')
-            EXPECT_EQ(got[i].substr(0, want.size() - 1), want.substr(0, want.size() - 1)) << i;
-        else
-            EXPECT_EQ(got[i], want) << i;
-    }
-}
 
 struct Events {
     std::vector<std::string> seen;
@@ -246,6 +228,7 @@ TEST(ClientEngine, MissingDataConnectionIsRetriedPassiveAndStaysPassive) {
         auto second = dir.path() / "second";
         ftp.Get("a.zip", first.string());
         EXPECT_TRUE(ftp.passive()) << what;
+        EXPECT_TRUE(ftp.passiveNeeded()) << what;
         ftp.Get("a.zip", second.string());
         EXPECT_EQ(test::ReadFile(first), "abc") << what;
         EXPECT_EQ(test::ReadFile(second), "abc") << what;
@@ -256,6 +239,7 @@ TEST(ClientEngine, MissingDataConnectionIsRetriedPassiveAndStaysPassive) {
         ftp.Disconnect();
         ftp.Connect();
         EXPECT_FALSE(ftp.passive()) << what;
+        EXPECT_FALSE(ftp.passiveNeeded()) << what;
     }
 }
 

@@ -41,15 +41,16 @@ public:
         item.ownerPermissions = item.groupPermissions = item.otherPermissions = "r--";
         listing.items.push_back(item);
     }
-    void onGetFileSize(ClientContext&, const std::string& name, std::int64_t& size) override {
+    std::optional<std::int64_t> onGetFileSize(ClientContext&, const std::string& name) override {
         lastPath = name;
-        if (name == "/a.zip") size = 1025;
+        if (name == "/a.zip") return 1025;
+        return std::nullopt;
     }
-    void onRetrieveFile(ClientContext&, const std::string& name, std::unique_ptr<FileStream>& stream) override {
+    std::unique_ptr<FileStream> onRetrieveFile(ClientContext&, const std::string& name) override {
         lastPath = name;
         if (name == "/fail") throw Error("first line\nsecond line");
-        if (name == "/none") return;
-        stream = std::make_unique<FileStream>(UniqueFd(::open((folder_ + name).c_str(), O_RDONLY | O_CLOEXEC)));
+        if (name == "/none") return nullptr;
+        return std::make_unique<FileStream>(UniqueFd(::open((folder_ + name).c_str(), O_RDONLY | O_CLOEXEC)));
     }
     void onMLST(ClientContext&, const std::string& path, Listing& listing) override {
         ListingItem item;
@@ -58,8 +59,8 @@ public:
         item.modified = EncodeDateTime({2009, 5, 3, 10, 15, 30, 0});
         listing.items.push_back(item);
     }
-    void onStat(ClientContext& c, std::vector<std::string>& info) override {
-        info = {"Connected to here", "Logged in as " + c.userName, "third", "fourth"};
+    std::vector<std::string> onStat(ClientContext& c) override {
+        return {"Connected to here", "Logged in as " + c.userName, "third", "fourth"};
     }
 
 private:

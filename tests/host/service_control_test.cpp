@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 
-#include "ftp/server/Socket.h"
+#include "ftp/net/SocketAddress.h"
 #include "host/HostingService.h"
 #include "tests/ftp/server_RawClient.h"
 #include "tests/host/service_Support.h"
@@ -113,9 +113,9 @@ TEST_F(ServiceControl, GuardsLeaveEverythingAsItWas) {
 }
 
 TEST_F(ServiceControl, PortInUseFailsAndStaysStopped) {
-    ftpserver::SocketAddress any = ftpserver::SocketAddress::Any(AF_INET, 0);
-    UniqueFd taken = ftpserver::OpenListener(any, 1);
-    setPort(std::to_string(ftpserver::SocketAddress::LocalOf(taken.get()).port()));
+    net::SocketAddress any = net::SocketAddress::Any(AF_INET, 0);
+    UniqueFd taken = net::OpenListener(any, 1);
+    setPort(std::to_string(net::SocketAddress::LocalOf(taken.get()).port()));
     try {
         start();
         FAIL() << "the port was taken";
@@ -134,8 +134,8 @@ TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
     int listening = 0;
     for (int i = 0; i < 20 && listening == 0; ++i) {
         const int candidate = test::FreePort();
-        UniqueFd probe = ftpserver::OpenListener(
-            ftpserver::SocketAddress::Any(AF_INET, static_cast<std::uint16_t>(candidate - 1)), 1);
+        UniqueFd probe = net::OpenListener(
+            net::SocketAddress::Any(AF_INET, static_cast<std::uint16_t>(candidate - 1)), 1);
         if (probe) listening = candidate;
     }
     ASSERT_NE(listening, 0);
@@ -144,14 +144,14 @@ TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
 
     test::RawFtp ftp("127.0.0.1", listening);
     ftp.login();
-    UniqueFd listener = ftpserver::OpenListener(ftpserver::SocketAddress::Any(AF_INET, 0), 1);
-    const int port = ftpserver::SocketAddress::LocalOf(listener.get()).port();
+    UniqueFd listener = net::OpenListener(net::SocketAddress::Any(AF_INET, 0), 1);
+    const int port = net::SocketAddress::LocalOf(listener.get()).port();
     EXPECT_EQ(ftp.command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256)),
               "200 PORT Command successful.\r\n");
     EXPECT_EQ(ftp.command("LIST"), "125 Opening ASCII mode data connection for /bin/ls.\r\n");
     ASSERT_TRUE(test::Readable(listener.get()));
     UniqueFd data(::accept(listener.get(), nullptr, nullptr));
-    EXPECT_EQ(ftpserver::SocketAddress::PeerOf(data.get()).port(), listening - 1);
+    EXPECT_EQ(net::SocketAddress::PeerOf(data.get()).port(), listening - 1);
     EXPECT_EQ(test::ReadToEnd(data.get()), "total 0\r\n");
     EXPECT_EQ(ftp.reply(), "226 Closing data connection.\r\n");
 }

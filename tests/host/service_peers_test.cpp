@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "ftp/server/Socket.h"
+#include "ftp/net/SocketAddress.h"
 #include "tests/host/service_Support.h"
 #include "tests/support/Process.h"
 
@@ -23,8 +23,8 @@ std::string Content(std::size_t size) {
 
 bool HaveIPv6Loopback() {
     UniqueFd probe(::socket(AF_INET6, SOCK_STREAM, 0));
-    ftpserver::SocketAddress loopback6;
-    ftpserver::SocketAddress::Parse(AF_INET6, "::1", 0, loopback6);
+    net::SocketAddress loopback6;
+    net::SocketAddress::Parse(AF_INET6, "::1", 0, loopback6);
     return probe && ::bind(probe.get(), reinterpret_cast<sockaddr*>(&loopback6.storage), loopback6.length) == 0;
 }
 
@@ -216,8 +216,8 @@ TEST_F(ServeCommand, ServesUntilTerminated) {
 }
 
 TEST_F(ServeCommand, PortThatCannotBeOpened) {
-    UniqueFd taken = ftpserver::OpenListener(ftpserver::SocketAddress::Any(AF_INET, 0), 1);
-    const int port = ftpserver::SocketAddress::LocalOf(taken.get()).port();
+    UniqueFd taken = net::OpenListener(net::SocketAddress::Any(AF_INET, 0), 1);
+    const int port = net::SocketAddress::LocalOf(taken.get()).port();
     const auto r = test::Run({QUORVEL_CLI_PATH, "serve", up.str(), "--port", std::to_string(port)}, {},
                        std::chrono::seconds(20));
     EXPECT_EQ(r.exitCode, 1);

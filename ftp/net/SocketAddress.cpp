@@ -1,14 +1,14 @@
-#include "ftp/server/Socket.h"
+#include "ftp/net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <netdb.h>
+#include <algorithm>
 
-namespace quorvel::ftpserver {
+namespace quorvel::net {
 
 std::string SocketAddress::host() const {
     char text[INET6_ADDRSTRLEN] = {};
@@ -92,65 +92,27 @@ SocketAddress SocketAddress::PeerOf(int fd) {
     return a;
 }
 
-StopSignal::StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-void StopSignal::raise() {
-    raised_ = true;
-    const std::uint64_t one = 1;
-    // The counter stays above zero until reset, so every poll keeps seeing it.
-    [[maybe_unused]] auto n = ::write(fd_.get(), &one, sizeof one);
+SocketAddress SocketAddress::From(const Tcp::endpoint& endpoint) {
+    SocketAddress a;
+    a.length = static_cast<socklen_t>(std::min<std::size_t>(endpoint.size(), sizeof a.storage));
+    std::memcpy(&a.storage, endpoint.data(), a.length);
+    return a;
 }
 
-void StopSignal::reset() {
-    raised_ = false;
-    std::uint64_t value = 0;
-    [[maybe_unused]] auto n = ::read(fd_.get(), &value, sizeof value);
+Tcp::endpoint SocketAddress::endpoint() const {
+    Tcp::endpoint out;
+    if (length == 0) return out;
+    std::memcpy(out.data(), &storage, length);
+    out.resize(length);
+    return out;
 }
 
-bool StopSignal::raised() const { return raised_; }
-
-WaitResult WaitFor(int fd, short events, const StopSignal& stop, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        int wait = -1;
-        if (timeout.count() > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return WaitResult::Timeout;
-            wait = static_cast<int>(std::min<long long>(left.count(), 1'000'000));
-        }
-        pollfd p[2] = {{stop.fd(), POLLIN, 0}, {fd, events, 0}};
-        const int n = ::poll(p, 2, wait);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return WaitResult::Stopped;
-        }
-        if (p[0].revents) return WaitResult::Stopped;
-        if (p[1].revents) return WaitResult::Ready;  // errors and hang-ups show in the next call
-        if (n == 0 && timeout.count() > 0) return WaitResult::Timeout;
-    }
-}
-
-void SetNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-bool SendAll(int fd, std::string_view data, const StopSignal& stop, std::chrono::milliseconds timeout) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            data.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (WaitFor(fd, POLLOUT, stop, timeout) != WaitResult::Ready) return false;
-            continue;
-        }
-        return false;
-    }
-    return true;
+std::string HostNameOf(const SocketAddress& address) {
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&address.storage), address.length, host, sizeof host,
+                      nullptr, 0, NI_NAMEREQD) == 0)
+        return host;
+    return address.host();  // no name known: the address itself
 }
 
 UniqueFd OpenListener(const SocketAddress& address, int backlog) {
@@ -168,4 +130,4 @@ UniqueFd OpenListener(const SocketAddress& address, int backlog) {
     return fd;
 }
 
-}  // namespace quorvel::ftpserver
+}  // namespace quorvel::net
