@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "util/Errors.h"
+#include "util/ZipOpen.h"
 
 namespace quorvel {
 
@@ -73,7 +74,7 @@ ZipReader::ZipReader(const std::string& path) : path_(path) {
     // No comparison of local and central headers: writers that stream (data descriptors) state
     // sizes in the local header that the library's check refuses, although the archive is sound.
     // Each entry's data are still checked against its stated size and CRC while read.
-    zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_ = OpenZip(path.c_str(), ZIP_RDONLY, &error);
     if (!zip_) Fail(path, LibraryError(error));
     const zip_int64_t count = zip_get_num_entries(zip_, 0);
     count_ = count > 0 ? static_cast<std::uint64_t>(count) : 0;

@@ -13,6 +13,7 @@
 
 #include "inventory/ListFiles.h"
 #include "util/Paths.h"
+#include "util/ZipOpen.h"
 
 namespace quorvel {
 
@@ -119,7 +120,7 @@ bool KeptArchives::recorded(const std::string& archiveName, const std::string& a
 
 bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs) {
     int error = 0;
-    const std::unique_ptr<zip_t, ZipClose> zip(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    const std::unique_ptr<zip_t, ZipClose> zip(OpenZip(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip || zip_get_num_entries(zip.get(), 0) != static_cast<zip_int64_t>(inputs.size())) return false;
 
     std::map<std::string, const ZipInput*> expected;

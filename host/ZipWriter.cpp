@@ -17,6 +17,7 @@
 #include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
+#include "util/ZipOpen.h"
 
 namespace quorvel {
 
@@ -63,7 +64,7 @@ public:
     ZipArchiveHandle(const std::string& path, int flags, std::string shownPath)
         : shownPath_(shownPath.empty() ? path : std::move(shownPath)) {
         int error = 0;
-        zip_ = zip_open(path.c_str(), flags, &error);
+        zip_ = OpenZip(path.c_str(), flags, &error);
         if (!zip_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, error);
