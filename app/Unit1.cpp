@@ -78,6 +78,7 @@ TForm1::TForm1(std::string settingsFile, std::string keyFile)
       ui_(std::make_unique<QtFrontend>(*this, [this] { catchUp(); })),
       chooser_(std::make_unique<QtFolderChooser>()),
       service_([this](std::string line) { Memo2->append(std::move(line)); }) {
+    session_.setPassiveHosts(PassiveHosts(settings_.path()));
     setObjectName("Form1");
     setAccessibleName("Quorvel V1.");
     setAccessibleDescription("TForm1");

@@ -116,6 +116,7 @@ int SyncCommand(const Args& args) {
     CliFrontend ui;
     PrintedLog clientLog;
     ClientSession session;
+    session.setPassiveHosts(PassiveHosts(PassiveHosts::SharedSettingsFile()));
     LocalAddonList local;
     ServerAddonList server;
     CheckList mismatch;

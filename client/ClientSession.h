@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "client/PassiveHosts.h"
 #include "util/DateTime.h"
 
 namespace quorvel {
@@ -28,9 +29,18 @@ public:
     FtpClient& ftp();
     TransferState& transfer() { return transfer_; }
 
+    // Where hosts that need passive mode are remembered; none until set.
+    void setPassiveHosts(PassiveHosts hosts) { passiveHosts_ = std::move(hosts); }
+    // Before Connect: start passive with a host remembered as needing it.
+    void applyRememberedPassive();
+    // After a transfer: remember the host when active mode just failed with it.
+    void rememberPassiveIfNeeded();
+
 private:
     std::unique_ptr<FtpClient> ftp_;
     TransferState transfer_;
+    PassiveHosts passiveHosts_;
+    bool rememberedPassive_ = false;  // the connected host is already remembered
 };
 
 }  // namespace quorvel

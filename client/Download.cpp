@@ -103,11 +103,13 @@ Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const s
         TransferLogBinding log(session, clientLog);
         try {
             ui.runBlocking([&] { FetchReplacing(ftp, name, folder, announced); });
+            session.rememberPassiveIfNeeded();
             return Outcome::Success();
         } catch (const std::exception& e) {
             cause = e.what();
         }
     }
+    session.rememberPassiveIfNeeded();
     return failed(cause);
 }
 
