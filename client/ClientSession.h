@@ -1,9 +1,11 @@
 #pragma once
 // The client's connection (the FTP client engine) and its transfer state, owned by the window
 // or the CLI for the life of the process.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/PassiveHosts.h"
 #include "util/DateTime.h"
@@ -27,6 +29,10 @@ public:
     ClientSession& operator=(const ClientSession&) = delete;
 
     FtpClient& ftp();
+    // The pauses before each new try of a download that failed in a way that may mend itself;
+    // their count is the number of retries.
+    std::vector<std::chrono::milliseconds> retryPauses{std::chrono::seconds(1), std::chrono::seconds(4),
+                                                       std::chrono::seconds(15)};
     TransferState& transfer() { return transfer_; }
 
     // Where hosts that need passive mode are remembered; none until set.

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <thread>
 
 #include "client/Mismatch.h"
 #include "client/TransferLog.h"
@@ -70,6 +73,38 @@ void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& 
     }
 }
 
+// A connection the host or a failure closed is opened and logged in again before a retry.
+void ReconnectIfClosed(FtpClient& ftp) {
+    if (ftp.Connected()) return;
+    ftp.Connect();
+    ftp.Login();
+}
+
+std::string PauseText(std::chrono::milliseconds pause) {
+    if (pause.count() % 1000 == 0) return std::to_string(pause.count() / 1000) + " s";
+    return std::to_string(pause.count()) + " ms";
+}
+
+// A failure that may mend itself (a reset, a timeout, a 4xx reply) is tried again after the
+// next pause, logged; false when it is permanent, the retries are used up, or the run was
+// cancelled.
+bool PauseBeforeRetry(ClientSession& session, const std::string& name, const FtpError& failure, std::size_t attempt,
+                      LogSink& clientLog, Frontend& ui) {
+    const auto& pauses = session.retryPauses;
+    if (!failure.transient() || attempt >= pauses.size()) return false;
+    const auto pause = pauses[attempt];
+    clientLog.append("Retry " + std::to_string(attempt + 1) + " of " + std::to_string(pauses.size()) + " in " +
+                     PauseText(pause) + " : " + name + " (" + failure.what() + ")");
+    FtpClient& ftp = session.ftp();
+    // Waited in short slices so that cancel() ends the pause at once.
+    ui.runBlocking([&] {
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (!ftp.cancelled() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    });
+    return !ftp.cancelled();
+}
+
 }  // namespace
 
 Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const std::string& name, LogSink& clientLog,
@@ -91,26 +126,39 @@ Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const s
     FtpClient& ftp = session.ftp();
     TransferState& state = session.transfer();
     state.CurrentDownloadName = name;
-    // No connection, or image type refused: not caught here, the calling operation ends.
-    ui.runBlocking([&] {
-        ftp.TransferType(FtpTransferType::Binary);
-        state.ExpectedSize = ftp.Size(name);
-    });
-    const std::int64_t announced = state.ExpectedSize;
-
-    std::string cause;
-    {
-        TransferLogBinding log(session, clientLog);
+    // Only a connection that was there is made again: without one the operation ends at once.
+    const bool wasConnected = ftp.Connected();
+    for (std::size_t attempt = 0;; ++attempt) {
+        // No connection, or image type refused: not caught here, the calling operation ends.
         try {
-            ui.runBlocking([&] { FetchReplacing(ftp, name, folder, announced); });
-            session.rememberPassiveIfNeeded();
-            return Outcome::Success();
-        } catch (const std::exception& e) {
-            cause = e.what();
+            ui.runBlocking([&] {
+                if (attempt > 0) ReconnectIfClosed(ftp);
+                ftp.TransferType(FtpTransferType::Binary);
+                state.ExpectedSize = ftp.Size(name);
+            });
+        } catch (const FtpError& e) {
+            if (wasConnected && PauseBeforeRetry(session, name, e, attempt, clientLog, ui)) continue;
+            throw;
         }
+        const std::int64_t announced = state.ExpectedSize;
+
+        std::string cause;
+        {
+            TransferLogBinding log(session, clientLog);
+            try {
+                ui.runBlocking([&] { FetchReplacing(ftp, name, folder, announced); });
+                session.rememberPassiveIfNeeded();
+                return Outcome::Success();
+            } catch (const FtpError& e) {
+                cause = e.what();
+                if (PauseBeforeRetry(session, name, e, attempt, clientLog, ui)) continue;
+            } catch (const std::exception& e) {
+                cause = e.what();
+            }
+        }
+        session.rememberPassiveIfNeeded();
+        return failed(cause);
     }
-    session.rememberPassiveIfNeeded();
-    return failed(cause);
 }
 
 Outcome RetrieveServerList(const DownloadPlace& place, ClientSession& session, ClientLists lists, LogSink& clientLog,
