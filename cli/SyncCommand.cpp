@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cli/Arguments.h"
+#include "cli/CancelOnSignal.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "client/ClientSession.h"
@@ -66,6 +67,7 @@ struct ItemResult {
 void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const ServerAddonList& server,
                    const DownloadPlace& place, ClientSession& session, LogSink& clientLog, CliFrontend& ui) {
     for (auto& item : items) {
+        if (session.ftp().cancelled()) return;
         // A rerun fetches only what is still missing.
         if (VerifyItem(server, item.name, o.extract).empty()) {
             clientLog.append("Already in place : " + item.name);
@@ -117,6 +119,7 @@ int SyncCommand(const Args& args) {
     PrintedLog clientLog;
     ClientSession session;
     session.setPassiveHosts(PassiveHosts(PassiveHosts::SharedSettingsFile()));
+    const CancelOnSignal signals(session.ftp());
     LocalAddonList local;
     ServerAddonList server;
     CheckList mismatch;
@@ -135,6 +138,10 @@ int SyncCommand(const Args& args) {
     for (const auto& item : mismatch.items())
         if (item.checked) items.push_back({item.text});
     DownloadItems(items, o, server, place, session, clientLog, ui);
+    if (const int signal = signals.received()) {
+        std::cerr << "Sync : stopped by a signal; what arrived in part is kept for the next run" << std::endl;
+        return 128 + signal;
+    }
     ExtractItems(items, o, clientLog, ui);
 
     int delivered = 0, verified = 0, failed = 0;

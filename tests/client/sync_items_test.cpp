@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 #include "inventory/ListFiles.h"
 #include "tests/client/extract_ZipBuilder.h"
@@ -91,6 +93,43 @@ TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
         EXPECT_EQ(Retrievals(host, "gone.pbo.zip"), 1);
         for (const auto& [name, content] : addon) EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / (name + ".pbo")), content);
     }
+}
+
+TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
+    test::TempDir dir;
+    std::string content(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string archive = test::BuildZip({{"AddOns/big.pbo", content}});
+    dir.write(kLocalListFile, Records({{"\\AddOns\\other.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    const std::string list = Records({{"\\AddOns\\big.pbo", KeyOf(dir, content), "big.pbo.zip"}});
+    auto passwordFile = dir.write("password", "TeaKettles");
+    FakeFtpOptions slow{.files = {{"addonserverlistfile.dat", list}, {"big.pbo.zip", archive}},
+                        .chunkPause = std::chrono::milliseconds(5)};
+    FakeFtpServer host(slow);
+    const std::vector<std::string> argv{QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()),
+                                        "--download", (dir.path() / "down").string(), "--extract",
+                                        (dir.path() / "x").string(), "--password-file", passwordFile.string()};
+    const auto partial = dir.path() / "down" /
+                         (".incoming-big.pbo.zip.127.0.0.1-" + std::to_string(host.port()) + "." +
+                          std::to_string(archive.size()) + ".part");
+    {
+        test::BackgroundProcess sync(argv, dir.str());
+        std::error_code none;
+        // Bounded: at most 20 s for the first block to land.
+        for (int i = 0; i < 2000 && !(std::filesystem::file_size(partial, none) > 0 && !none); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(sync.stop(SIGTERM), 128 + SIGTERM) << sync.output();
+    }
+    ASSERT_TRUE(std::filesystem::exists(partial));
+    const auto kept = std::filesystem::file_size(partial);
+    EXPECT_LT(kept, archive.size());
+
+    auto rerun = test::Run(argv, dir.str(), std::chrono::seconds(60));
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.out << rerun.err;
+    const auto commands = host.commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "REST " + std::to_string(kept)), commands.end());
+    EXPECT_EQ(ReadAll(dir.path() / "down" / "big.pbo.zip"), archive);
+    EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "big.pbo"), content);
 }
 
 }  // namespace
