@@ -9,6 +9,7 @@
 #include "client/Connection.h"
 #include "client/Download.h"
 #include "client/Mismatch.h"
+#include "ftp/FtpClient.h"
 #include "host/UploadFolder.h"
 #include "inventory/AddonScan.h"
 #include "inventory/ListFiles.h"
@@ -164,7 +165,11 @@ bool TForm1::FormClose() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (FormClose()) {
-        if (running_) ui_->requestStop();
+        if (running_) {
+            // A download in progress is broken off (ABOR, QUIT); its partial stays for the next run.
+            session_.ftp().cancel();
+            ui_->requestStop();
+        }
         event->accept();
     } else {
         event->ignore();
