@@ -9,6 +9,7 @@
 #include "client/Connection.h"
 #include "client/Download.h"
 #include "client/Mismatch.h"
+#include "ftp/FtpClient.h"
 #include "host/UploadFolder.h"
 #include "inventory/AddonScan.h"
 #include "inventory/ListFiles.h"
@@ -78,6 +79,7 @@ TForm1::TForm1(std::string settingsFile, std::string keyFile)
       ui_(std::make_unique<QtFrontend>(*this, [this] { catchUp(); })),
       chooser_(std::make_unique<QtFolderChooser>()),
       service_([this](std::string line) { Memo2->append(std::move(line)); }) {
+    session_.setPassiveHosts(PassiveHosts(settings_.path()));
     setObjectName("Form1");
     setAccessibleName("Quorvel V1.");
     setAccessibleDescription("TForm1");
@@ -163,7 +165,11 @@ bool TForm1::FormClose() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (FormClose()) {
-        if (running_) ui_->requestStop();
+        if (running_) {
+            // A download in progress is broken off (ABOR, QUIT); its partial stays for the next run.
+            session_.ftp().cancel();
+            ui_->requestStop();
+        }
         event->accept();
     } else {
         event->ignore();

@@ -1,22 +1,29 @@
 // quorvel-cli sync HOST --download DIR --extract DIR [--port N] [--login NAME] [--password-file FILE]:
 // the client page's steps in a row. "Open List" (addonlistfile.dat in the current folder),
 // "Connect To Server", "Retrieve Server List" (ending with the mismatch list, every item
-// ticked), "Download the Zip's" and "Extract the Zip's". The client log goes to standard output
-// as it grows; the first step that fails ends the command with exit status 1, and so does an
-// archive entry that was not extracted (the log names it; the other archives are still unpacked).
-// The cause of every failure goes to standard error. Missing download and extract folders are
+// ticked), "Download the Zip's" and "Extract the Zip's", then every extracted addon file checked
+// against the host's key. The client log goes to standard output as it grows. A failing connect
+// or server list ends the command with exit status 1; past that a failed item (not downloaded,
+// an entry not extracted, a file that does not match its key) does not stop the others: each is
+// named with its cause on standard error, a summary line ends the output, and the status is 0
+// only when every listed item arrived and verified. Items whose files already match are not
+// fetched again, so a rerun finishes the job. Missing download and extract folders are
 // created, as the folder choosers create them.
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "cli/Arguments.h"
+#include "cli/CancelOnSignal.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "client/ClientSession.h"
 #include "client/Connection.h"
 #include "client/Download.h"
 #include "client/Mismatch.h"
+#include "client/Verify.h"
 #include "inventory/ListFiles.h"
 #include "util/Settings.h"
 
@@ -49,6 +56,58 @@ bool Failed(const CliFrontend& ui, const std::vector<Outcome>& failures) {
     return !failures.empty();
 }
 
+// What became of one item of the mismatch list.
+struct ItemResult {
+    std::string name;
+    bool delivered = false;  // its archive arrived, or its files were already in place
+    std::vector<Outcome> failures;
+};
+
+// Fetches every item whose files are not already in place, going on past a failed one.
+void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const ServerAddonList& server,
+                   const DownloadPlace& place, ClientSession& session, LogSink& clientLog, CliFrontend& ui) {
+    for (auto& item : items) {
+        if (session.ftp().cancelled()) return;
+        // A rerun fetches only what is still missing.
+        if (VerifyItem(server, item.name, o.extract).empty()) {
+            clientLog.append("Already in place : " + item.name);
+            item.delivered = true;
+            continue;
+        }
+        try {
+            Outcome fetched = DownloadFile(place, session, item.name, clientLog, ui);
+            if (fetched) item.delivered = true;
+            else item.failures.push_back(std::move(fetched));
+        } catch (const std::exception& e) {
+            item.failures.push_back(Outcome::Failure(item.name, e.what()));
+        }
+    }
+}
+
+// Unpacks the items that arrived; each entry not extracted is a failure of its archive's item.
+void ExtractItems(std::vector<ItemResult>& items, const SyncOptions& o, LogSink& clientLog, CliFrontend& ui) {
+    ExtractRequest request{{}, true, o.download, o.extract};
+    for (const auto& item : items)
+        if (item.delivered && item.failures.empty()) request.items.push_back({item.name, true});
+    if (request.items.empty()) return;
+    std::vector<Outcome> failures;
+    try {
+        failures = ExtractTheZips(request, clientLog, nullptr, ui);
+    } catch (const std::exception& e) {
+        failures.push_back(Outcome::Failure("Extract the Zip's", e.what()));
+    }
+    for (auto& failure : failures) {
+        const auto owner = std::find_if(items.begin(), items.end(), [&](const ItemResult& item) {
+            return failure.message().ends_with(" from " + item.name);
+        });
+        // A failure that names no single item spoils every item that was unpacked.
+        if (owner != items.end()) owner->failures.push_back(std::move(failure));
+        else
+            for (auto& item : items)
+                if (item.delivered) item.failures.push_back(failure);
+    }
+}
+
 }  // namespace
 
 int SyncCommand(const Args& args) {
@@ -59,6 +118,8 @@ int SyncCommand(const Args& args) {
     CliFrontend ui;
     PrintedLog clientLog;
     ClientSession session;
+    session.setPassiveHosts(PassiveHosts(PassiveHosts::SharedSettingsFile()));
+    const CancelOnSignal signals(session.ftp());
     LocalAddonList local;
     ServerAddonList server;
     CheckList mismatch;
@@ -72,12 +133,33 @@ int SyncCommand(const Args& args) {
 
     const Outcome fetched = RetrieveServerList(place, session, {local, server, mismatch}, clientLog, ui);
     if (Failed(ui, fetched ? std::vector<Outcome>{} : std::vector{fetched}) || ui.guarded()) return 1;
-    if (mismatch.count() == 0) return 0;  // the player already has every addon
 
-    if (Failed(ui, DownloadTheZips(mismatch.items(), place, session, clientLog, ui)) || ui.guarded()) return 1;
-    const ExtractRequest extract{mismatch.items(), !o.download.empty() && !o.extract.empty(), o.download, o.extract};
-    const bool extractFailed = Failed(ui, ExtractTheZips(extract, clientLog, nullptr, ui));
-    return ui.guarded() || extractFailed ? 1 : 0;
+    std::vector<ItemResult> items;
+    for (const auto& item : mismatch.items())
+        if (item.checked) items.push_back({item.text});
+    DownloadItems(items, o, server, place, session, clientLog, ui);
+    if (const int signal = signals.received()) {
+        std::cerr << "Sync : stopped by a signal; what arrived in part is kept for the next run" << std::endl;
+        return 128 + signal;
+    }
+    ExtractItems(items, o, clientLog, ui);
+
+    int delivered = 0, verified = 0, failed = 0;
+    for (auto& item : items) {
+        if (item.delivered && item.failures.empty()) {
+            for (auto& failure : VerifyItem(server, item.name, o.extract)) {
+                clientLog.append(failure.describe());
+                item.failures.push_back(std::move(failure));
+            }
+        }
+        delivered += item.delivered;
+        if (item.failures.empty()) ++verified;
+        else ++failed;
+        Failed(ui, item.failures);
+    }
+    std::cout << "Sync : " << items.size() << " items listed, " << delivered << " delivered, " << verified
+              << " verified, " << failed << " failed" << std::endl;
+    return ui.guarded() || failed > 0 ? 1 : 0;
 }
 
 }  // namespace quorvel::cli

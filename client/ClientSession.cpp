@@ -20,4 +20,14 @@ ClientSession::~ClientSession() {
 
 FtpClient& ClientSession::ftp() { return *ftp_; }
 
+void ClientSession::applyRememberedPassive() {
+    rememberedPassive_ = passiveHosts_.needed(ftp_->Host, ftp_->Port);
+    ftp_->startPassive = rememberedPassive_;
+}
+
+void ClientSession::rememberPassiveIfNeeded() {
+    if (rememberedPassive_ || !ftp_->passiveNeeded()) return;
+    rememberedPassive_ = passiveHosts_.remember(ftp_->Host, ftp_->Port);
+}
+
 }  // namespace quorvel

@@ -64,6 +64,7 @@ ConnectResult ConnectToServer(const ConnectRequest& request, ClientSession& sess
     ftp.Port = PortFromText(request.portText);  // a bad text stops here, with the new host already set
     ftp.Username = request.login;
     ftp.Password = request.password;
+    session.applyRememberedPassive();
 
     if (auto cause = Fails(ui, [&] { ftp.Connect(); })) {
         ui.showMessage(Notice::Guard, kNotRunning);
@@ -84,7 +85,9 @@ ConnectResult ConnectToServer(const ConnectRequest& request, ClientSession& sess
     // Proves the data path; a failure here is silent and leaves the client logged in.
     TransferLogBinding log(session, clientLog);
     ConnectResult result;
-    if (auto cause = Fails(ui, [&] { result.listing = ftp.List(); })) {
+    auto cause = Fails(ui, [&] { result.listing = ftp.List(); });
+    session.rememberPassiveIfNeeded();
+    if (cause) {
         result.outcome = Outcome::Failure(kNoListing, *cause);
         return result;
     }

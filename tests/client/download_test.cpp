@@ -137,6 +137,7 @@ TEST(ClientDownload, FailedDownloadKeepsTheEarlierCopyAndGivesItsCause) {
     for (const auto& [what, options, log, cause] : cases) {
         FakeFtpServer host(options);
         Client c(host.port());
+        c.session.retryPauses.clear();  // one try each; retries have their own test
         c.folder.write("a.zip", "the earlier, longer copy");
         const Outcome fetched = c.download("a.zip");
         EXPECT_FALSE(fetched) << what;

@@ -1,0 +1,64 @@
+#include "client/Verify.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "client/Extract.h"
+#include "util/FileMD5.h"
+#include "util/Paths.h"
+
+namespace quorvel {
+
+namespace {
+
+bool SameKey(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::toupper(x) == std::toupper(y);
+    });
+}
+
+}  // namespace
+
+std::string LandedPath(const std::string& extractFolder, const std::string& addonName) {
+    // Listed names start at the game folder's root, where extraction writes: "\AddOns\a.pbo".
+    const std::size_t start = std::min(addonName.find_first_not_of("\\/"), addonName.size());
+    const std::string_view relative = std::string_view(addonName).substr(start);
+    const auto parts = SafeEntryParts(relative);
+    if (!parts) return {};
+    std::string path = extractFolder;
+    for (const auto& part : *parts) path = JoinPath(path, part);
+    return path;
+}
+
+std::vector<Outcome> VerifyItem(const ServerAddonList& server, const std::string& downloadName,
+                                const std::string& extractFolder) {
+    std::vector<Outcome> failures;
+    const Grid& table = server.table;
+    for (int row = 1; row <= table.rowCount(); ++row) {
+        if (table.cell(2, row) != downloadName) continue;
+        const std::string& name = table.cell(0, row);
+        const std::string& key = table.cell(1, row);
+        const auto failed = [&](std::string cause) {
+            failures.push_back(Outcome::Failure("Verify failed : " + name + " from " + downloadName, std::move(cause)));
+        };
+        const std::string path = LandedPath(extractFolder, name);
+        if (path.empty()) {
+            failed("the name leads outside the extract folder");
+            continue;
+        }
+        if (!FileExists(path)) {
+            failed("missing after extraction");
+            continue;
+        }
+        try {
+            const std::string landed = FileMD5Hex(path);
+            if (!SameKey(landed, key)) failed("its key is " + landed + ", the host lists " + key);
+        } catch (const std::exception& e) {
+            failed(e.what());
+        }
+    }
+    return failures;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,136 @@
+// quorvel-cli sync past a failed item: what arrived is extracted and checked against the host's
+// keys, each failure is named, a summary line ends the run, and a rerun fetches only what is
+// still missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include "inventory/ListFiles.h"
+#include "tests/client/extract_ZipBuilder.h"
+#include "tests/ftp/client_FakeFtpServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "util/FileMD5.h"
+
+namespace quorvel {
+namespace {
+
+using test::FakeFtpOptions;
+using test::FakeFtpServer;
+
+std::string Records(const std::vector<ListRecord>& records) {
+    std::string bytes;
+    for (const auto& r : records) {
+        auto encoded = r.encode();
+        bytes.append(encoded.begin(), encoded.end());
+    }
+    return bytes;
+}
+
+std::string KeyOf(test::TempDir& dir, const std::string& content) {
+    return FileMD5Hex(dir.write("keyed", content).string());
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int Retrievals(const FakeFtpServer& host, const std::string& name) {
+    const auto commands = host.commands();
+    return static_cast<int>(std::count(commands.begin(), commands.end(), "RETR " + name));
+}
+
+TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
+    test::TempDir dir;
+    const std::map<std::string, std::string> addon{{"good", "good addon"}, {"bad", "bad addon"}, {"gone", "gone addon"}};
+    std::vector<ListRecord> listed;
+    for (const auto& [name, content] : addon)
+        listed.push_back({"\\AddOns\\" + name + ".pbo", KeyOf(dir, content), name + ".pbo.zip"});
+    dir.write(kLocalListFile, Records({{"\\AddOns\\other.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    auto passwordFile = dir.write("password", "TeaKettles");
+    const auto zip = [](const std::string& name, const std::string& content) {
+        return test::BuildZip({{"AddOns/" + name + ".pbo", content}});
+    };
+
+    // The host lacks one archive and holds a stale copy of another.
+    FakeFtpOptions broken{.files = {{"addonserverlistfile.dat", Records(listed)},
+                                    {"good.pbo.zip", zip("good", addon.at("good"))},
+                                    {"bad.pbo.zip", zip("bad", "an older bad addon")}}};
+    const auto sync = [&](const FakeFtpServer& host) {
+        return test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()),
+                          "--download", (dir.path() / "down").string(), "--extract", (dir.path() / "x").string(),
+                          "--password-file", passwordFile.string()},
+                         dir.str(), std::chrono::seconds(60));
+    };
+    {
+        FakeFtpServer host(broken);
+        auto run = sync(host);
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        for (const std::string_view named : {"gone.pbo.zip: ", "Verify failed : \\AddOns\\bad.pbo from bad.pbo.zip: "})
+            EXPECT_NE(run.err.find(named), std::string::npos) << named << "\n" << run.err;
+        EXPECT_EQ(run.err.find("good"), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("Sync : 3 items listed, 2 delivered, 1 verified, 2 failed\n"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "good.pbo"), addon.at("good"));
+    }
+    {
+        FakeFtpOptions mended = broken;
+        mended.files["bad.pbo.zip"] = zip("bad", addon.at("bad"));
+        mended.files["gone.pbo.zip"] = zip("gone", addon.at("gone"));
+        FakeFtpServer host(mended);
+        auto run = sync(host);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("Sync : 3 items listed, 3 delivered, 3 verified, 0 failed\n"), std::string::npos)
+            << run.out;
+        // Only what was still missing is fetched again.
+        EXPECT_EQ(Retrievals(host, "good.pbo.zip"), 0);
+        EXPECT_EQ(Retrievals(host, "bad.pbo.zip"), 1);
+        EXPECT_EQ(Retrievals(host, "gone.pbo.zip"), 1);
+        for (const auto& [name, content] : addon) EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / (name + ".pbo")), content);
+    }
+}
+
+TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
+    test::TempDir dir;
+    std::string content(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string archive = test::BuildZip({{"AddOns/big.pbo", content}});
+    dir.write(kLocalListFile, Records({{"\\AddOns\\other.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    const std::string list = Records({{"\\AddOns\\big.pbo", KeyOf(dir, content), "big.pbo.zip"}});
+    auto passwordFile = dir.write("password", "TeaKettles");
+    FakeFtpOptions slow{.files = {{"addonserverlistfile.dat", list}, {"big.pbo.zip", archive}},
+                        .chunkPause = std::chrono::milliseconds(5)};
+    FakeFtpServer host(slow);
+    const std::vector<std::string> argv{QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()),
+                                        "--download", (dir.path() / "down").string(), "--extract",
+                                        (dir.path() / "x").string(), "--password-file", passwordFile.string()};
+    const auto partial = dir.path() / "down" /
+                         (".incoming-big.pbo.zip.127.0.0.1-" + std::to_string(host.port()) + "." +
+                          std::to_string(archive.size()) + ".part");
+    {
+        test::BackgroundProcess sync(argv, dir.str());
+        std::error_code none;
+        // Bounded: at most 20 s for the first block to land.
+        for (int i = 0; i < 2000 && !(std::filesystem::file_size(partial, none) > 0 && !none); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(sync.stop(SIGTERM), 128 + SIGTERM) << sync.output();
+    }
+    ASSERT_TRUE(std::filesystem::exists(partial));
+    const auto kept = std::filesystem::file_size(partial);
+    EXPECT_LT(kept, archive.size());
+
+    auto rerun = test::Run(argv, dir.str(), std::chrono::seconds(60));
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.out << rerun.err;
+    const auto commands = host.commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "REST " + std::to_string(kept)), commands.end());
+    EXPECT_EQ(ReadAll(dir.path() / "down" / "big.pbo.zip"), archive);
+    EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "big.pbo"), content);
+}
+
+}  // namespace
+}  // namespace quorvel
