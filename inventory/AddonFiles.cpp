@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <sys/stat.h>
 #include <utility>
 
 #include "util/DirSearch.h"
+#include "util/FileIdentity.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -25,7 +25,6 @@ constexpr std::array kExclusions{
     Exclusion{"\\keys\\bi.bikey", true}, Exclusion{"\\missions", false},
 };
 
-using FolderId = std::pair<dev_t, ino_t>;
 
 class Walk {
 public:
@@ -35,11 +34,10 @@ public:
     void folder(const std::string& folder) {
         // Folders reached through links are entered too, but never one already on the way down,
         // so a link back up the tree cannot make the descent endless.
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) return;
-        const FolderId id{st.st_dev, st.st_ino};
-        if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
-        ancestors_.push_back(id);
+        const auto id = IdentityOf(folder);
+        if (!id) return;
+        if (std::find(ancestors_.begin(), ancestors_.end(), *id) != ancestors_.end()) return;
+        ancestors_.push_back(*id);
 
         const std::string base = JoinPath(folder, "");
         DirEntry entry;
@@ -58,7 +56,7 @@ private:
     std::string_view pattern_;
     std::size_t length_;
     std::vector<FoundAddon>& found_;
-    std::vector<FolderId> ancestors_;
+    std::vector<FileIdentity> ancestors_;
 };
 
 }  // namespace

@@ -15,6 +15,16 @@ namespace quorvel {
 
 namespace {
 
+// List files are binary: no line-end translation where the C runtime would make one (Windows).
+#ifdef O_BINARY
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // Windows: descriptors are not inherited by default
+#endif
+
 constexpr std::size_t kFieldSize = 1 + ListRecord::kFieldChars;
 
 void EncodeField(const std::string& text, unsigned char* field) {
@@ -34,7 +44,7 @@ std::string DecodeField(const unsigned char* field) {
 class RecordWriter {
 public:
     explicit RecordWriter(const std::string& path)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kBinary, 0644)) {
         if (!fd_) throw Error(FileOpenErrorMessage(path_, errno));
     }
     void write(const ListRecord& record) {
@@ -60,7 +70,7 @@ private:
 // Whole records only: a trailing piece shorter than a record is left unread as if absent.
 class RecordReader {
 public:
-    explicit RecordReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit RecordReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | kBinary)) {
         if (!fd_) throw Error(FileOpenErrorMessage(path, errno));
     }
     bool next(ListRecord& record) {

@@ -2,9 +2,12 @@
 // Directory search with attribute masks, as the scan, the packer and the file service use it.
 // Attribute mapping on POSIX: folder = directory; hidden = a name that begins with "." (other
 // than "." and ".."); system = neither a regular file nor a directory; read-only = no owner
-// write permission; archive = a regular file.
+// write permission; archive = a regular file. On Windows the file system's own attributes count.
 #include <cstdint>
+#ifndef _WIN32
 #include <dirent.h>
+#endif
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +51,12 @@ public:
 private:
     std::string folder_, wildcard_;
     std::uint32_t mask_;
+#ifdef _WIN32
+    struct Native;  // the system's search handle and the entry it found last
+    std::unique_ptr<Native> native_;
+#else
     DIR* dir_ = nullptr;
+#endif
     int dotsGiven_ = 0;
 };
 
@@ -56,7 +64,8 @@ private:
 void ListFolderNames(const std::string& pattern, std::uint32_t mask, std::vector<std::string>& list);
 
 // Attribute word of a path (Attr::Invalid when it does not exist), and the setter for
-// read-only (owner write bit); hidden, system and archive cannot be changed on POSIX.
+// read-only (owner write bit); hidden, system and archive cannot be changed on POSIX (on Windows
+// the whole attribute word is set).
 std::uint32_t GetFileAttributesOf(const std::string& path);
 bool SetFileAttributesOf(const std::string& path, std::uint32_t attributes);
 

@@ -17,7 +17,7 @@ std::string SystemErrorText(int code);
 // "A call to an OS function failed" when there is no code.
 std::string OSErrorMessage(int code);
 [[noreturn]] void RaiseOSError(int code);
-[[noreturn]] void RaiseLastOSError();  // from errno
+[[noreturn]] void RaiseLastOSError();  // from errno; on Windows from GetLastError()
 
 // "Cannot open file "%s". %s"
 std::string FileOpenErrorMessage(const std::string& path, int code);

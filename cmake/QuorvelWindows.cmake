@@ -1,0 +1,35 @@
+# The 64-bit Windows build (cross-built with mingw-w64, see cmake/windows-build.sh): the core
+# folders that do not need the network layer, and their tests, which run under Wine.
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+
+# Wide-character Windows calls; no min/max macros in the way of std::min.
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+
+include(cmake/Quorvel.cmake)
+
+add_subdirectory(util)
+add_subdirectory(inventory)
+
+if(QUORVEL_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+
+  add_library(quorvel_test_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/TempDir.cpp)
+  target_include_directories(quorvel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(quorvel_test_support PUBLIC quorvel_util GTest::gtest)
+  target_compile_definitions(quorvel_test_support PUBLIC QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+  # One test program per folder, from the listed test files of tests/<folder>; each runs under
+  # Wine as one test, so that Wine processes start one after another.
+  function(quorvel_windows_tests folder)
+    cmake_parse_arguments(ARG "" "" "FILES;DEPS" ${ARGN})
+    list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/tests/${folder}/)
+    add_executable(test_${folder} ${ARG_FILES})
+    target_link_libraries(test_${folder} PRIVATE quorvel_test_support GTest::gtest_main ${ARG_DEPS})
+    add_test(NAME test_${folder} COMMAND test_${folder})
+  endfunction()
+
+  quorvel_windows_tests(windows DEPS quorvel_inventory
+    FILES platform_files_test.cpp platform_scan_test.cpp platform_digest_test.cpp)
+endif()
