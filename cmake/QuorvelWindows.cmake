@@ -1,6 +1,7 @@
 # The 64-bit Windows build (cross-built with mingw-w64, see cmake/windows-build.sh): the core
 # folders that do not need the network layer, and their tests, which run under Wine.
 find_package(Threads REQUIRED)
+set(ZLIB_USE_STATIC_LIBS ON)  # programs that need no DLL beside them
 find_package(ZLIB REQUIRED)
 
 # Wide-character Windows calls; no min/max macros in the way of std::min.
@@ -30,6 +31,10 @@ if(QUORVEL_TESTS)
     add_test(NAME test_${folder} COMMAND test_${folder})
   endfunction()
 
-  quorvel_windows_tests(windows DEPS quorvel_inventory
-    FILES platform_files_test.cpp platform_scan_test.cpp platform_digest_test.cpp)
+  # Test files that build for Windows so far; those made of POSIX calls follow as they are ported.
+  quorvel_windows_tests(util DEPS quorvel_util FILES Digest_test.cpp FileOps_test.cpp Grid_test.cpp)
+  quorvel_windows_tests(inventory DEPS quorvel_inventory FILES AddonFiles_test.cpp)
+  file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
+  quorvel_windows_tests(windows DEPS quorvel_inventory FILES ${windows_tests})
 endif()

@@ -85,6 +85,7 @@ build_quorvel() {
 run_tests() {
   export WINEPREFIX=$cache/wine WINEDEBUG=-all WINEARCH=win64
   step "Wine prefix"
+  mkdir -p "$WINEPREFIX"
   wineserver -p
   wineboot -i >/dev/null 2>&1 || true
   step "tests under Wine"
