@@ -31,9 +31,13 @@ if(QUORVEL_TESTS)
     add_test(NAME test_${folder} COMMAND test_${folder})
   endfunction()
 
-  # Test files that build for Windows so far; those made of POSIX calls follow as they are ported.
-  quorvel_windows_tests(util DEPS quorvel_util FILES Digest_test.cpp FileOps_test.cpp Grid_test.cpp)
-  quorvel_windows_tests(inventory DEPS quorvel_inventory FILES AddonFiles_test.cpp)
+  # Every test file of util/; of inventory/ those that build for Windows so far (the scan's own
+  # tests still make a FIFO).
+  file(GLOB util_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/util CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
+  quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
+  quorvel_windows_tests(inventory DEPS quorvel_inventory
+    FILES AddonFiles_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
   quorvel_windows_tests(windows DEPS quorvel_inventory FILES ${windows_tests})

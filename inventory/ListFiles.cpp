@@ -45,7 +45,7 @@ class RecordWriter {
 public:
     explicit RecordWriter(const std::string& path)
         : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kBinary, 0644)) {
-        if (!fd_) throw Error(FileOpenErrorMessage(path_, errno));
+        if (!fd_) throw Error(FileOpenErrorMessage(path_, LastCRuntimeError()));
     }
     void write(const ListRecord& record) {
         const auto bytes = record.encode();
@@ -53,7 +53,7 @@ public:
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) RaiseOSError(n < 0 ? errno : ENOSPC);
+            if (n <= 0) RaiseOSError(n < 0 ? LastCRuntimeError() : ENOSPC);
             done += static_cast<std::size_t>(n);
         }
     }
@@ -71,7 +71,7 @@ private:
 class RecordReader {
 public:
     explicit RecordReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | kBinary)) {
-        if (!fd_) throw Error(FileOpenErrorMessage(path, errno));
+        if (!fd_) throw Error(FileOpenErrorMessage(path, LastCRuntimeError()));
     }
     bool next(ListRecord& record) {
         std::array<unsigned char, ListRecord::kSize> bytes;

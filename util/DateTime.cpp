@@ -116,7 +116,7 @@ CivilTime DecodeDateTime(DateTime value) {
 
 DateTime FileTimeToDateTime(FileTime time) {
     DosWords dos;
-    if (!ToDos(time, dos)) RaiseOSError(EINVAL);
+    if (!ToDos(time, dos)) RaiseOSError(kInvalidArgumentCode);
     return EncodeDateTime(FromDos(dos));
 }
 

@@ -28,6 +28,8 @@ void RaiseOSError(int code) { throw Error(OSErrorMessage(code)); }
 
 #ifndef _WIN32
 void RaiseLastOSError() { RaiseOSError(errno); }
+
+int LastCRuntimeError() { return errno; }
 #endif
 
 std::string FileOpenErrorMessage(const std::string& path, int code) {

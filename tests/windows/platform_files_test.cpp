@@ -3,6 +3,9 @@
 // system's error texts and settings saved over an older file.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +165,16 @@ TEST(WindowsErrors, TextsComeFromTheSystemsMessages) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "System Error.  Code: 5.\n" + SystemErrorText(ERROR_ACCESS_DENIED));
     }
+}
+
+// The C runtime numbers its errno apart from the system's codes; texts need the system's code.
+TEST(WindowsErrors, CRuntimeFailuresGiveTheSystemsCode) {
+    test::TempDir dir;
+    const std::string missing = JoinPath(JoinPath(dir.str(), "missing"), "list.dat");
+    ASSERT_EQ(::_open(missing.c_str(), _O_RDONLY | _O_BINARY), -1);
+    EXPECT_EQ(LastCRuntimeError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(FileOpenErrorMessage(missing, LastCRuntimeError()),
+              "Cannot open file \"" + missing + "\". " + SystemErrorText(ERROR_PATH_NOT_FOUND));
 }
 
 // The settings file is written aside and moved over the older one, which a plain rename

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "util/Errors.h"
 #include "util/platform/windows/WinText.h"
 
@@ -19,5 +21,7 @@ std::string SystemErrorText(int code) {
 }
 
 void RaiseLastOSError() { RaiseOSError(static_cast<int>(GetLastError())); }
+
+int LastCRuntimeError() { return static_cast<int>(_doserrno); }
 
 }  // namespace quorvel
