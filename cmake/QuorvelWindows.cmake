@@ -12,6 +12,13 @@ include(cmake/Quorvel.cmake)
 add_subdirectory(util)
 add_subdirectory(inventory)
 
+# Packing the upload folder, without the file service and hosting that need the network layer.
+find_package(libzip CONFIG REQUIRED)
+add_library(quorvel_host_pack STATIC
+  ${PROJECT_SOURCE_DIR}/host/ArchiveQueue.cpp ${PROJECT_SOURCE_DIR}/host/UploadFolder.cpp
+  ${PROJECT_SOURCE_DIR}/host/ZipWriter.cpp)
+target_link_libraries(quorvel_host_pack PUBLIC quorvel_inventory libzip::zip)
+
 if(QUORVEL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -32,7 +39,8 @@ if(QUORVEL_TESTS)
   endfunction()
 
   # Every test file of util/; of inventory/ those that build for Windows so far (the scan's own
-  # tests still make a FIFO).
+  # tests still make a FIFO). The packing tests of host/ check archives with Python, which has no
+  # Windows counterpart here yet: tests/windows packs and reads archives back with libzip.
   file(GLOB util_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/util CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
@@ -40,5 +48,5 @@ if(QUORVEL_TESTS)
     FILES AddonFiles_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
-  quorvel_windows_tests(windows DEPS quorvel_inventory FILES ${windows_tests})
+  quorvel_windows_tests(windows DEPS quorvel_host_pack FILES ${windows_tests})
 endif()

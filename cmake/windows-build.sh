@@ -2,12 +2,14 @@
 # Cross-builds the core's test programs for 64-bit Windows and runs them under Wine, one at a time.
 # Third-party pieces that Debian does not package for mingw are built once from Debian's own source
 # packages into a cache folder (QUORVEL_WINDOWS_CACHE, by default .cache/windows); a rerun reuses them.
+# The build folder is QUORVEL_WINDOWS_BUILD, by default build-windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 root=$PWD
 cache=${QUORVEL_WINDOWS_CACHE:-$root/.cache/windows}
 prefix=$cache/prefix
+build=${QUORVEL_WINDOWS_BUILD:-$root/build-windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 mkdir -p "$cache"
@@ -52,7 +54,7 @@ build_libzip() {
   src=$(find "$cache/src" -maxdepth 1 -mindepth 1 -type d -name 'libzip-*' | head -n 1)
   cmake -S "$src" -B "$cache/libzip-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF \
+    -DBUILD_SHARED_LIBS=OFF -DZLIB_USE_STATIC_LIBS=ON -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF \
     -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >"$cache/libzip-configure.log"
   cmake --build "$cache/libzip-build" -j "$jobs" >"$cache/libzip-build.log"
@@ -74,10 +76,10 @@ build_quorvel() {
   step "the core and its tests"
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQUORVEL_WINDOWS_PREFIX="$prefix" -DQUORVEL_GUI=OFF \
     "${launcher[@]}" >/dev/null
-  cmake --build build-windows -j "$jobs"
+  cmake --build "$build" -j "$jobs"
 }
 
 # One Wine prefix for the tests, started before the first test: two Wine processes starting at
@@ -90,7 +92,7 @@ run_tests() {
   wineboot -i >/dev/null 2>&1 || true
   step "tests under Wine"
   local status=0
-  ctest --test-dir build-windows --output-on-failure -j 1 --timeout 900 || status=$?
+  ctest --test-dir "$build" --output-on-failure -j 1 --timeout 900 || status=$?
   wineserver -k || true
   return $status
 }

@@ -11,6 +11,7 @@
 #include "inventory/ListFiles.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -89,7 +90,7 @@ void ShowFiles(Workspace& ws) {
         // that deleting cannot disturb the search.
         std::vector<std::string> names;
         ListFolderNames(JoinPath(folder, "*.*"), 64, names);
-        for (const auto& name : names) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
+        for (const auto& name : names) RemoveFile(JoinPath(folder, name));  // also read-only ones; a failure is ignored
     }
     ws.Memo1.clear();
 }
