@@ -49,7 +49,8 @@ build_libzip() {
   add_source_entries
   rm -rf "$cache/src" "$cache/libzip-build"
   mkdir -p "$cache/src"
-  (cd "$cache/src" && apt-get source -qq libzip >/dev/null 2>&1)
+  (cd "$cache/src" && apt-get source -q libzip >"$cache/libzip-source.log" 2>&1) ||
+    { echo "apt-get source libzip failed; see $cache/libzip-source.log" >&2; exit 1; }
   local src
   src=$(find "$cache/src" -maxdepth 1 -mindepth 1 -type d -name 'libzip-*' | head -n 1)
   cmake -S "$src" -B "$cache/libzip-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
