@@ -156,6 +156,7 @@ TEST_F(DirSearchFolder, ReadOnlyIsTheOwnerWriteBit) {
 // Setting and clearing read-only gives a file back its mode; a folder keeps its permissions, so
 // that what is written into it (archives packed into the upload folder) still can be.
 TEST_F(DirSearchFolder, ReadOnlyAndBackKeepsEveryOtherBit) {
+#ifndef _WIN32  // mode bits (the fixture skips on Windows)
     struct Case {
         std::string_view name;
         bool folder;
@@ -182,6 +183,7 @@ TEST_F(DirSearchFolder, ReadOnlyAndBackKeepsEveryOtherBit) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode == 0444 ? 0644u : mode) << name;
     }
+#endif
 }
 
 TEST(ListFolderNames, AppendsWithoutClearingAndLeavesTheListAloneOnAFailedSearch) {
