@@ -184,6 +184,9 @@ TEST(IniFile, AReadOnlyFileIsNotReplaced) {
 // A settings file kept elsewhere through a link (dotfiles in a repository, a shared drive) is
 // written where the link leads; the link stays. Chains of links and relative targets too.
 TEST(IniFile, SavingThroughALinkWritesItsTarget) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that a test cannot count on";
+#endif
     test::TempDir dir;
     const auto target = dir.write("kept/real.ini", "[a]\nk=old\n");
     const auto relative = dir.path() / "kept/relative.ini";
