@@ -1,8 +1,14 @@
 # One static library per source folder, made of every .cpp in it, so that adding a
-# file never means editing a build file.
+# file never means editing a build file. Files under platform/windows/ build only for Windows,
+# files under platform/posix/ everywhere else.
 function(quorvel_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_INCLUDES;DEFINES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "/platform/posix/")
+  else()
+    list(FILTER sources EXCLUDE REGEX "/platform/windows/")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)

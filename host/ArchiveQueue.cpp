@@ -9,6 +9,8 @@
 
 #include "host/KeptArchives.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
 
 namespace quorvel {
 
@@ -16,9 +18,9 @@ namespace {
 
 // Hidden, so that the upload listing and a later emptying pass over it; unique within the run.
 std::string TemporaryBeside(const std::string& path, unsigned serial) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t cut = path.size();
+    while (cut > 0 && !IsPathSeparator(path[cut - 1])) --cut;
+    const std::string folder = path.substr(0, cut), name = path.substr(cut);
     return folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(serial) + ".part";
 }
 
@@ -33,7 +35,7 @@ ArchiveQueue::~ArchiveQueue() {
     cancel_ = true;
     for (auto& job : jobs_) {
         if (job.done.valid()) job.done.wait();
-        if (!job.temporary.empty()) std::remove(job.temporary.c_str());
+        if (!job.temporary.empty()) RemoveFile(job.temporary);
     }
 }
 
@@ -68,8 +70,9 @@ void ArchiveQueue::finishOldest() {
     Job& job = jobs_.front();
     const bool written = job.done.valid() && job.done.get();  // rethrows; the destructor removes what is left
     if (written) {
-        if (std::rename(job.temporary.c_str(), job.path.c_str()) != 0)
-            throw Error("Cannot create file \"" + job.path + "\". " + std::strerror(errno));
+        // Over an older archive of the same name, which a plain rename refuses on Windows.
+        if (const int code = MoveReplacing(job.temporary, job.path); code != 0)
+            throw Error("Cannot create file \"" + job.path + "\". " + SystemErrorText(code));
     }
     jobs_.pop_front();
 }

@@ -12,6 +12,11 @@
 #include <zlib.h>
 
 #include "util/UniqueFd.h"
+#ifdef _WIN32
+#include <io.h>
+
+#include "util/platform/windows/WinText.h"
+#endif
 
 namespace quorvel {
 
@@ -19,6 +24,40 @@ namespace {
 
 constexpr std::size_t kPiece = 2 * 1024 * 1024;
 constexpr int kLevel = 6;
+
+#ifdef _WIN32
+// Wide-character names, so that names outside ASCII are found; no line-end translation.
+int OpenForReading(const std::string& path) { return ::_wopen(win::Widen(path).c_str(), _O_RDONLY | _O_BINARY); }
+
+bool SizeOf(const std::string& path, std::uint64_t& size) {
+    struct _stat64 st {};
+    if (::_wstat64(win::Widen(path).c_str(), &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+// Whether anything follows `offset`, leaving the descriptor where the next read starts.
+bool AnythingAfter(int fd, std::uint64_t offset) {
+    char probe;
+    const bool more = ::_read(fd, &probe, 1) != 0;
+    ::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET);
+    return more;
+}
+#else
+int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+bool SizeOf(const std::string& path, std::uint64_t& size) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool AnythingAfter(int fd, std::uint64_t offset) {
+    char probe;
+    return ::pread(fd, &probe, 1, static_cast<off_t>(offset)) != 0;
+}
+#endif
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -125,9 +164,8 @@ private:
     }
 
     zip_int64_t open() {
-        fd_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-        struct stat st {};
-        if (!fd_ || ::fstat(fd_.get(), &st) != 0) return fail(ZIP_ER_OPEN, errno);
+        fd_ = UniqueFd(OpenForReading(path_));
+        if (!fd_) return fail(ZIP_ER_OPEN, errno);
         read_ = 0;
         crc_ = 0;
         ended_ = false;
@@ -158,11 +196,7 @@ private:
         crc_ = libdeflate_crc32(crc_, input_.data(), got);
         // A short piece is the end of the file; a full one is the end only if nothing follows.
         bool last = got < input_.size();
-        if (!last) {
-            char probe;
-            const ssize_t n = ::pread(fd_.get(), &probe, 1, static_cast<off_t>(read_));
-            last = n == 0;
-        }
+        if (!last) last = !AnythingAfter(fd_.get(), read_);
         try {
             pending_ = PieceWith(compressor_.get(), input_.data(), got, last);
         } catch (const std::exception&) {
@@ -223,12 +257,12 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cm
 }  // namespace
 
 zip_source_t* DeflateFileSource(zip_t* archive, const std::string& path, const std::atomic<bool>* cancel) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    std::uint64_t size = 0;
+    if (!SizeOf(path, size)) {
         zip_error_set(zip_get_error(archive), ZIP_ER_OPEN, errno);
         return nullptr;
     }
-    auto* file = new DeflateFile(path, static_cast<std::uint64_t>(st.st_size), cancel);
+    auto* file = new DeflateFile(path, size, cancel);
     zip_source_t* source = zip_source_function(archive, Callback, file);
     if (!source) delete file;
     return source;

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "inventory/ListFiles.h"
+#include "util/FileMD5.h"
 #include "util/Paths.h"
 #include "util/ZipOpen.h"
 
@@ -30,8 +31,29 @@ struct ZipFileClose {
 // the stored words can be compared with those the writer makes (UTC, no zone shift).
 DosStamp StoredStamp(std::time_t libraryTime) {
     std::tm fields{};
+#ifdef _WIN32
+    if (::localtime_s(&fields, &libraryTime) != 0) return {};
+    return DosStampFromUnix(::_mkgmtime(&fields));
+#else
     if (!::localtime_r(&libraryTime, &fields)) return {};
     return DosStampFromUnix(::timegm(&fields));
+#endif
+}
+
+// Size and modification time (whole seconds) of an input file, links followed.
+bool SizeAndTime(const std::string& path, std::uint64_t& size, std::time_t& modified) {
+#ifdef _WIN32
+    const auto facts = FileFactsOf(path);  // wide-character calls, so that names outside ASCII are found
+    if (!facts) return false;
+    size = facts->size;
+    modified = static_cast<std::time_t>(facts->modifiedNs / 1'000'000'000);
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    modified = st.st_mtime;
+#endif
+    return true;
 }
 
 struct Buffers {
@@ -130,11 +152,11 @@ bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs
         zip_stat_t st;
         if (zip_stat_index(zip.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) return false;
         const auto it = expected.find(st.name);
-        struct stat file {};
-        if (it == expected.end() || ::stat(it->second->path.c_str(), &file) != 0) return false;
-        const DosStamp now = DosStampFromUnix(file.st_mtime), stored = StoredStamp(st.mtime);
-        if (st.size != static_cast<zip_uint64_t>(file.st_size) || now.date != stored.date || now.time != stored.time)
-            return false;
+        std::uint64_t size = 0;
+        std::time_t modified = 0;
+        if (it == expected.end() || !SizeAndTime(it->second->path, size, modified)) return false;
+        const DosStamp now = DosStampFromUnix(modified), stored = StoredStamp(st.mtime);
+        if (st.size != size || now.date != stored.date || now.time != stored.time) return false;
         expected.erase(it);
         if (!DataCheck(zip.get(), i, st, buffers)) return false;
     }

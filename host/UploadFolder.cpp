@@ -13,6 +13,7 @@
 #include "inventory/ListFiles.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -95,7 +96,7 @@ void EmptyUploadFolder(const std::string& folder, const std::set<std::string>& s
     std::vector<std::string> names;
     ListFolderNames(JoinPath(folder, "*.*"), Attr::Device, names);
     for (const auto& name : names)
-        if (!spared.contains(name)) ::unlink(JoinPath(folder, name).c_str());  // a failure is ignored
+        if (!spared.contains(name)) RemoveFile(JoinPath(folder, name));  // also read-only ones; a failure is ignored
 }
 
 }  // namespace
@@ -172,7 +173,7 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
     while (!packed.empty()) finishOldest();
     if (earlier)
         for (const auto& name : earlier->named())
-            if (!made.contains(name)) ::unlink(JoinPath(uploadFolder, name).c_str());
+            if (!made.contains(name)) RemoveFile(JoinPath(uploadFolder, name));
 
     ui.showMessage(Notice::Info, "All files packed and moved to the upload folder !");
     SaveServerList(uploadFolder, rows, ui);

@@ -16,8 +16,14 @@
 #include "host/DeflateSource.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
+#include "util/FileIdentity.h"
 #include "util/Paths.h"
 #include "util/ZipOpen.h"
+
+#ifdef _WIN32
+#include "util/platform/windows/WinText.h"
+static std::tm* gmtime_r(const std::time_t* t, std::tm* out) { return gmtime_s(out, t) == 0 ? out : nullptr; }
+#endif
 
 namespace quorvel {
 
@@ -36,8 +42,8 @@ public:
     explicit AddonWalker(std::multimap<std::string, ZipInput>& byName) : byName_(byName) {}
 
     void walk(const std::string& folder, const std::string& relative) {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !visited_.insert({st.st_dev, st.st_ino}).second) return;
+        const auto id = IdentityOf(folder);
+        if (!id || !visited_.insert({id->volume, id->index}).second) return;
 
         std::vector<std::string> files, folders;
         // Folders and plain files only: hidden and system entries are passed over.
@@ -55,7 +61,7 @@ public:
 
 private:
     std::multimap<std::string, ZipInput>& byName_;
-    std::set<std::pair<dev_t, ino_t>> visited_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> visited_;  // volume and index of each folder entered
 };
 
 // An archive being written; discarded (nothing written) unless closed.
@@ -112,6 +118,16 @@ void Watch(zip_t* zip, const ZipWriteControl& control) {
 }
 
 // The writer reports an unreadable file only as a read error; name the file instead.
+#ifdef _WIN32
+std::int64_t ModifiedTimeOf(const std::string& path) {
+    // Wide-character calls, so that names outside ASCII are found.
+    const win::Handle file(win::OpenExisting(path, GENERIC_READ));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info))
+        throw Error(FileOpenErrorMessage(path, static_cast<int>(GetLastError())));
+    return UnixFromFileTime(win::Ticks(info.ftLastWriteTime)).tv_sec;
+}
+#else
 std::int64_t ModifiedTimeOf(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(FileOpenErrorMessage(path, errno));
@@ -122,6 +138,7 @@ std::int64_t ModifiedTimeOf(const std::string& path) {
     if (statResult != 0) throw Error(FileOpenErrorMessage(path, statError));
     return st.st_mtime;
 }
+#endif
 
 void AddEntry(ZipArchiveHandle& archive, const ZipInput& input, DosStamp stamp, const std::atomic<bool>* cancel) {
     zip_source_t* source = DeflateFileSource(archive.get(), input.path, cancel);

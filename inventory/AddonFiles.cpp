@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <span>
+#ifndef _WIN32  // Windows reads folders through the directory search
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#endif
 #include <utility>
 
 #include "util/DirSearch.h"
+#include "util/FileIdentity.h"
 #include "util/Paths.h"
 #include "util/Utf8.h"
 
@@ -29,8 +32,6 @@ constexpr std::array kExclusions{
     Exclusion{"\\keys\\bi.bikey", true}, Exclusion{"\\missions", false},
 };
 
-using FolderId = std::pair<dev_t, ino_t>;
-
 // One folder of the game folder as the scan sees it: the addon files directly in it and the
 // folders it enters, each in directory order.
 struct FolderContent {
@@ -39,6 +40,7 @@ struct FolderContent {
     std::vector<FolderContent> subfolders;
 };
 
+#ifndef _WIN32
 enum class EntryKind { File, Folder, Gone };
 
 // Folders and files as the directory search tells them apart, links followed: a link whose target
@@ -56,6 +58,7 @@ EntryKind KindOf(int dirFd, const dirent& d) {
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
+#endif
 
 // Reads every folder once, keeping the names that match any of the patterns, so that the passes
 // over the patterns need not search the folders again.
@@ -68,25 +71,7 @@ public:
     void folder(const std::string& path, FolderContent& content) {
         content.base = JoinPath(path, "");
         std::vector<std::string> folders;
-        {
-            const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-            if (!dir) return;
-            struct stat st {};
-            if (::fstat(::dirfd(dir.get()), &st) != 0) return;
-            const FolderId id{st.st_dev, st.st_ino};
-            if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
-            ancestors_.push_back(id);
-            while (const dirent* d = ::readdir(dir.get())) {
-                const std::string_view name = d->d_name;
-                if (name == "." || name == "..") continue;
-                const bool wanted = matchesAny(name);
-                const bool enterable = name.front() != '.';  // hidden folders are not entered
-                if (!wanted && !enterable) continue;
-                const EntryKind kind = KindOf(::dirfd(dir.get()), *d);
-                if (kind == EntryKind::File && wanted) content.files.emplace_back(name);
-                if (kind == EntryKind::Folder && enterable) folders.emplace_back(name);
-            }
-        }
+        if (!read(path, content, folders)) return;
         // Searched after this folder is closed, so that deep trees do not hold many folders open.
         content.subfolders.resize(folders.size());
         for (std::size_t i = 0; i < folders.size(); ++i) folder(content.base + folders[i], content.subfolders[i]);
@@ -94,13 +79,57 @@ public:
     }
 
 private:
+    // Enters a folder not yet on the way down: false (nothing entered) when it is, or cannot be read.
+    bool enter(const FileIdentity& id) {
+        if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return false;
+        ancestors_.push_back(id);
+        return true;
+    }
+
+#ifdef _WIN32
+    // The system's search tells folders from files; a folder's identity is its volume and index.
+    bool read(const std::string& path, FolderContent& content, std::vector<std::string>& folders) {
+        const auto id = IdentityOf(path);
+        if (!id || !enter(*id)) return false;
+        DirEntry entry;
+        for (DirSearch search(content.base + "*.*", Attr::AnyFile); search.next(entry);) {
+            if (entry.name == "." || entry.name == "..") continue;
+            if (!entry.isDirectory()) {
+                if (matchesAny(entry.name)) content.files.push_back(entry.name);
+            } else if (!(entry.attributes & Attr::Hidden)) {  // hidden folders are not entered
+                folders.push_back(entry.name);
+            }
+        }
+        return true;
+    }
+#else
+    bool read(const std::string& path, FolderContent& content, std::vector<std::string>& folders) {
+        const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+        if (!dir) return false;
+        struct stat st {};
+        if (::fstat(::dirfd(dir.get()), &st) != 0) return false;
+        if (!enter({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)})) return false;
+        while (const dirent* d = ::readdir(dir.get())) {
+            const std::string_view name = d->d_name;
+            if (name == "." || name == "..") continue;
+            const bool wanted = matchesAny(name);
+            const bool enterable = name.front() != '.';  // hidden folders are not entered
+            if (!wanted && !enterable) continue;
+            const EntryKind kind = KindOf(::dirfd(dir.get()), *d);
+            if (kind == EntryKind::File && wanted) content.files.emplace_back(name);
+            if (kind == EntryKind::Folder && enterable) folders.emplace_back(name);
+        }
+        return true;
+    }
+#endif
+
     bool matchesAny(std::string_view name) const {
         return std::any_of(patterns_.begin(), patterns_.end(),
                            [&](std::string_view pattern) { return MatchesPattern(name, pattern); });
     }
 
     std::span<const std::string_view> patterns_;
-    std::vector<FolderId> ancestors_;
+    std::vector<FileIdentity> ancestors_;  // the folders on the way down
 };
 
 // The files of one pattern: those in the folder first, then, depth first, those of its subfolders.

@@ -5,13 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <string_view>
+#include <zlib.h>
+#ifdef _WIN32
+#include <chrono>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include "util/FileOps.h"
 #include "util/UniqueFd.h"
+#endif
 
 namespace quorvel {
 
@@ -71,6 +76,11 @@ std::uint32_t Crc(std::string_view data) {
     return static_cast<std::uint32_t>(crc);
 }
 
+#ifdef _WIN32
+// Keys are not kept between runs on Windows yet: no cache file is named, so none is read or written.
+bool ReadWhole(const std::string&, std::string&) { return false; }
+std::string FolderIdentity(const std::string& gameFolder) { return gameFolder; }
+#else
 bool ReadWhole(const std::string& file, std::string& data) {
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
@@ -115,15 +125,26 @@ bool MakeFolders(const std::string& folder) {
     }
 }
 
+#endif
+
 }  // namespace
 
 std::int64_t KeyCache::NowNs() {
+#ifdef _WIN32
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+#else
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+#endif
 }
 
 std::string KeyCache::FileFor(const std::string& gameFolder) {
+#ifdef _WIN32
+    (void)gameFolder;
+    return {};
+#else
     std::string root;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
         root = xdg;
@@ -135,6 +156,7 @@ std::string KeyCache::FileFor(const std::string& gameFolder) {
     char name[9];
     std::snprintf(name, sizeof name, "%08x", Crc(folder));
     return root + "/quorvel/keys/" + name + "-" + std::to_string(folder.size()) + ".keys";
+#endif
 }
 
 KeyCache KeyCache::Load(const std::string& file, const std::string& gameFolder) {
@@ -203,6 +225,10 @@ std::string KeyCache::encode(std::string_view folder) const {
 }
 
 bool KeyCache::save(const std::string& file, const std::string& gameFolder) const {
+#ifdef _WIN32
+    (void)file, (void)gameFolder;
+    return false;
+#else
     const auto slash = file.rfind('/');
     const std::string folder = FolderIdentity(gameFolder);
     if (file.empty() || slash == std::string::npos || folder.size() > kMaxPathBytes) return false;
@@ -214,11 +240,12 @@ bool KeyCache::save(const std::string& file, const std::string& gameFolder) cons
     if (!fd) return false;
     const bool written = WriteWhole(fd.get(), data);
     const bool closed = ::close(fd.release()) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!written || !closed || MoveReplacing(temporary, file) != 0) {
+        RemoveFile(temporary);
         return false;
     }
     return true;
+#endif
 }
 
 }  // namespace quorvel

@@ -16,6 +16,16 @@ namespace quorvel {
 
 namespace {
 
+// List files are binary: no line-end translation where the C runtime would make one (Windows).
+#ifdef O_BINARY
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // Windows: descriptors are not inherited by default
+#endif
+
 constexpr std::size_t kFieldSize = 1 + ListRecord::kFieldChars;
 
 void EncodeField(const std::string& text, unsigned char* field) {
@@ -35,8 +45,8 @@ std::string DecodeField(const unsigned char* field) {
 class RecordWriter {
 public:
     explicit RecordWriter(const std::string& path)
-        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
-        if (!fd_) throw Error(FileOpenErrorMessage(path_, errno));
+        : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | kBinary, 0644)) {
+        if (!fd_) throw Error(FileOpenErrorMessage(path_, LastCRuntimeError()));
     }
     void write(const ListRecord& record) {
         const auto bytes = record.encode();
@@ -57,7 +67,7 @@ private:
         while (done < block_.size()) {
             const ssize_t n = ::write(fd_.get(), block_.data() + done, block_.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) RaiseOSError(n < 0 ? errno : ENOSPC);
+            if (n <= 0) RaiseOSError(n < 0 ? LastCRuntimeError() : ENOSPC);
             done += static_cast<std::size_t>(n);
         }
         block_.clear();
@@ -71,8 +81,8 @@ private:
 // Whole records only: a trailing piece shorter than a record is left unread as if absent.
 class RecordReader {
 public:
-    explicit RecordReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (!fd_) throw Error(FileOpenErrorMessage(path, errno));
+    explicit RecordReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | kBinary)) {
+        if (!fd_) throw Error(FileOpenErrorMessage(path, LastCRuntimeError()));
     }
     bool next(ListRecord& record) {
         std::array<unsigned char, ListRecord::kSize> bytes;

@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include "util/Errors.h"
+#ifndef _WIN32  // the Windows file and clock queries are in util/platform/windows
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "util/Errors.h"
 #include "util/UniqueFd.h"
+#endif
 
 namespace quorvel {
 
@@ -114,7 +116,7 @@ CivilTime DecodeDateTime(DateTime value) {
 
 DateTime FileTimeToDateTime(FileTime time) {
     DosWords dos;
-    if (!ToDos(time, dos)) RaiseOSError(EINVAL);
+    if (!ToDos(time, dos)) RaiseOSError(kInvalidArgumentCode);
     return EncodeDateTime(FromDos(dos));
 }
 
@@ -130,6 +132,7 @@ FileTime DateTimeToFileTime(DateTime value) {
     return result;
 }
 
+#ifndef _WIN32
 DateTime GetFileModifiedDate(const std::string& path) {
     // Opened rather than only looked up, so that a file the user may not read fails as well.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -140,6 +143,7 @@ DateTime GetFileModifiedDate(const std::string& path) {
     if (!S_ISREG(st.st_mode)) RaiseOSError(EINVAL);
     return FileTimeToDateTime(FileTimeFromUnix(st.st_mtim));
 }
+#endif
 
 FileTime FileTimeFromUnix(const std::timespec& t) {
     const std::int64_t seconds = static_cast<std::int64_t>(t.tv_sec) + kUnixEpochIn1601Seconds;
@@ -154,6 +158,7 @@ std::timespec UnixFromFileTime(FileTime t) {
     return ts;
 }
 
+#ifndef _WIN32
 std::string LongTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -162,5 +167,7 @@ std::string LongTimeNow() {
     const std::size_t n = std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return std::string(text, n);
 }
+
+#endif
 
 }  // namespace quorvel

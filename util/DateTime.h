@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#ifdef _WIN32
+// mingw's C library has timespec but not timespec_get, so <ctime> does not bring it into std.
+#include <time.h>
+namespace std {
+using ::timespec;
+}
+#endif
 
 namespace quorvel {
 

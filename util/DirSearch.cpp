@@ -1,21 +1,23 @@
 #include "util/DirSearch.h"
 
+#include "util/Paths.h"
+#ifndef _WIN32  // the Windows search and attributes are in util/platform/windows
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include "util/Paths.h"
+#endif
 
 namespace quorvel {
 
 namespace {
 
+// ASCII letters only, whatever the process's locale: other bytes compare as they are.
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+#ifndef _WIN32
 constexpr std::uint32_t kPassedOverUnlessAsked = Attr::Hidden | Attr::System | Attr::VolumeLabel | Attr::Directory;
 
 bool IsDots(std::string_view name) { return name == "." || name == ".."; }
-
-// ASCII letters only, whatever the process's locale: other bytes compare as they are.
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 FileTime ToFileTime(const statx_timestamp& t) {
     std::timespec ts{};
@@ -59,6 +61,7 @@ std::string BaseName(const std::string& path) {
     const auto slash = trimmed.rfind(kPathSeparator);
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
+#endif
 
 }  // namespace
 
@@ -84,6 +87,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
+#ifndef _WIN32
 DirSearch::DirSearch(const std::string& pattern, std::uint32_t mask) : mask_(mask) {
     const auto slash = pattern.rfind(kPathSeparator);
     if (slash == std::string::npos) {
@@ -117,6 +121,7 @@ bool DirSearch::next(DirEntry& entry) {
     }
     return false;
 }
+#endif
 
 void ListFolderNames(const std::string& pattern, std::uint32_t mask, std::vector<std::string>& list) {
     DirSearch search(pattern, mask);
@@ -124,6 +129,7 @@ void ListFolderNames(const std::string& pattern, std::uint32_t mask, std::vector
     while (search.next(entry)) list.push_back(entry.name);
 }
 
+#ifndef _WIN32
 std::uint32_t GetFileAttributesOf(const std::string& path) {
     DirEntry entry;
     return GetEntryInfo(path, entry) ? entry.attributes : Attr::Invalid;
@@ -145,5 +151,7 @@ bool GetEntryInfo(const std::string& path, DirEntry& entry) {
     if (path.empty()) return false;
     return Describe(AT_FDCWD, path.c_str(), BaseName(path), entry);
 }
+
+#endif
 
 }  // namespace quorvel

@@ -2,9 +2,12 @@
 // Directory search with attribute masks, as the scan, the packer and the file service use it.
 // Attribute mapping on POSIX: folder = directory; hidden = a name that begins with "." (other
 // than "." and ".."); system = neither a regular file nor a directory; read-only = no owner
-// write permission; archive = a regular file.
+// write permission; archive = a regular file. On Windows the file system's own attributes count.
 #include <cstdint>
+#ifndef _WIN32
 #include <dirent.h>
+#endif
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +53,12 @@ public:
 private:
     std::string folder_, wildcard_;
     std::uint32_t mask_;
+#ifdef _WIN32
+    struct Native;  // the system's search handle and the entry it found last
+    std::unique_ptr<Native> native_;
+#else
     DIR* dir_ = nullptr;
+#endif
     int dotsGiven_ = 0;
 };
 
@@ -59,7 +67,8 @@ void ListFolderNames(const std::string& pattern, std::uint32_t mask, std::vector
 
 // Attribute word of a path (Attr::Invalid when it does not exist), and the setter for
 // read-only (a file's owner write bit; on a folder it changes nothing, since a read-only folder
-// still takes new files); hidden, system and archive cannot be changed on POSIX.
+// still takes new files); hidden, system and archive cannot be changed on POSIX (on Windows the
+// whole attribute word is set).
 std::uint32_t GetFileAttributesOf(const std::string& path);
 bool SetFileAttributesOf(const std::string& path, std::uint32_t attributes);
 

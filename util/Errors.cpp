@@ -5,6 +5,7 @@
 
 namespace quorvel {
 
+#ifndef _WIN32  // the Windows texts come from util/platform/windows
 namespace {
 // strerror_r comes in two flavours; both are handled so the text never comes from a shared buffer.
 [[maybe_unused]] const char* Pick(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
@@ -16,6 +17,8 @@ std::string SystemErrorText(int code) {
     return Pick(strerror_r(code, buffer, sizeof buffer), buffer);
 }
 
+#endif
+
 std::string OSErrorMessage(int code) {
     if (code == 0) return "A call to an OS function failed";
     return "System Error.  Code: " + std::to_string(code) + ".\n" + SystemErrorText(code);
@@ -23,7 +26,11 @@ std::string OSErrorMessage(int code) {
 
 void RaiseOSError(int code) { throw Error(OSErrorMessage(code)); }
 
+#ifndef _WIN32
 void RaiseLastOSError() { RaiseOSError(errno); }
+
+int LastCRuntimeError() { return errno; }
+#endif
 
 std::string FileOpenErrorMessage(const std::string& path, int code) {
     return "Cannot open file \"" + path + "\". " + SystemErrorText(code);

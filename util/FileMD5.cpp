@@ -1,5 +1,6 @@
 #include "util/FileMD5.h"
 
+#ifndef _WIN32  // Windows reads and hashes the file in util/platform/windows
 #include <cerrno>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -107,3 +108,4 @@ std::string FileMD5Hex(const std::string& path, const std::atomic<bool>& cancel)
 }
 
 }  // namespace quorvel
+#endif

@@ -1,5 +1,6 @@
 #include "util/IniFile.h"
 
+#ifndef _WIN32  // Windows reads and replaces the file in util/platform/windows
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "util/Errors.h"
 
@@ -77,6 +79,7 @@ IniFile::IniFile(std::string_view text) {
     }
 }
 
+#ifndef _WIN32
 IniFile IniFile::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return IniFile();
@@ -84,6 +87,7 @@ IniFile IniFile::Load(const std::string& path) {
     all << in.rdbuf();
     return IniFile(all.str());
 }
+#endif
 
 std::optional<std::pair<std::size_t, std::size_t>> IniFile::findSection(std::string_view section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -157,6 +161,7 @@ std::string IniFile::text() const {
     return out;
 }
 
+#ifndef _WIN32
 namespace {
 
 // A temporary file's descriptor, and the file itself unless it was kept.
@@ -235,5 +240,7 @@ void IniFile::save(const std::string& named) const {
     if (std::rename(temp.path().c_str(), path.c_str()) != 0) throw failure;
     temp.keep();
 }
+
+#endif
 
 }  // namespace quorvel

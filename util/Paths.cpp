@@ -1,10 +1,12 @@
 #include "util/Paths.h"
 
+#ifndef _WIN32  // the Windows file queries are in util/platform/windows
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "util/UniqueFd.h"
+#endif
 
 namespace quorvel {
 
@@ -26,6 +28,7 @@ std::string NormalizeSeparators(std::string text) {
     return out;
 }
 
+#ifndef _WIN32
 std::int64_t FileSizeOf(const std::string& path) {
     // Opened, not only looked up: a file the user may not read gives 0. Readers never lock each
     // other out here, so a file being read still reports its size. O_NONBLOCK keeps a pipe of
@@ -35,14 +38,16 @@ std::int64_t FileSizeOf(const std::string& path) {
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::int64_t>(st.st_size);
 }
+#endif
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
-    if (path.empty() || path.back() != kPathSeparator) path.push_back(kPathSeparator);
+    if (path.empty() || !IsPathSeparator(path.back())) path.push_back(kPathSeparator);
     path.append(name);
     return path;
 }
 
+#ifndef _WIN32
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -52,5 +57,7 @@ bool DirectoryExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+#endif
 
 }  // namespace quorvel

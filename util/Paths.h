@@ -13,8 +13,14 @@ std::string NormalizeSeparators(std::string text);
 // Size in bytes of an existing file; 0 on any failure.
 std::int64_t FileSizeOf(const std::string& path);
 
-// Native separator for paths on disk.
+// Native separator for paths on disk; Windows takes "/" as well.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+#else
 inline constexpr char kPathSeparator = '/';
+constexpr bool IsPathSeparator(char c) { return c == '/'; }
+#endif
 // Folder + separator + name, adding the separator only when the folder does not end in one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 // True for an existing regular file (a folder of that name does not count).

@@ -219,6 +219,9 @@ TEST_F(ListFiles, PutListFillsTheServerTableThenShowsTheDifference) {
 }
 
 TEST_F(ListFiles, FileSystemFailuresEndTheOperationWithoutItsCompletionMessage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full device and an unreadable file of the process are POSIX";
+#else
     // A full device fails the first write; reading the process's own memory at offset 0 fails the
     // first read. Neither depends on permissions, which root would pass.
     const std::vector<ListRecord> oneRow{{"\\AddOns\\a.pbo", kKeyA, "a.pbo.zip"}};
@@ -249,6 +252,7 @@ TEST_F(ListFiles, FileSystemFailuresEndTheOperationWithoutItsCompletionMessage) 
         }
     }
     EXPECT_TRUE(ui.events.empty());
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,7 +76,11 @@ TEST(DateTime, FileTimesPassThroughTheMsDosWords) {
             FileTimeToDateTime(in);
             ADD_FAILURE() << "converted " << in;
         } catch (const Error& e) {
+#ifdef _WIN32
+            EXPECT_EQ(std::string(e.what()), OSErrorMessage(87));  // ERROR_INVALID_PARAMETER
+#else
             EXPECT_EQ(std::string(e.what()), "System Error.  Code: 22.\nInvalid argument");
+#endif
         }
     }
 }
@@ -109,17 +115,22 @@ TEST(DateTime, UnixTimesAndFileTimesConvertBothWays) {
 TEST(DateTime, GetFileModifiedDateReadsTheLastWriteTime) {
     test::TempDir dir;
     const auto file = dir.write("a.pbo", "x");
-    const std::timespec times[2] = {{1'241'345'731, 700'000'000}, {1'241'345'731, 700'000'000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const auto when = std::chrono::sys_seconds(std::chrono::seconds(1'241'345'731)) + std::chrono::milliseconds(700);
+    std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(when));
     EXPECT_EQ(Text(DecodeDateTime(GetFileModifiedDate(file.string()))), "2009-05-03 10:15:30.000");
 
     struct Case {
         std::string path;
         int code;
     };
+#ifdef _WIN32
+    constexpr int kMissing = 2, kFolder = 5;  // ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED
+#else
+    constexpr int kMissing = ENOENT, kFolder = EISDIR;
+#endif
     const std::array kFailures{
-        Case{(dir.path() / "missing.pbo").string(), ENOENT},
-        Case{dir.str(), EISDIR},
+        Case{(dir.path() / "missing.pbo").string(), kMissing},
+        Case{dir.str(), kFolder},
     };
     for (const auto& [path, code] : kFailures) {
         try {

@@ -48,6 +48,10 @@ TEST(DirSearch, PatternsIgnoreLetterCase) {
 class DirSearchFolder : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "hidden dot names, FIFOs, symbolic links and mode bits are POSIX "
+                        "(tests/windows checks the real attributes and times)";
+#else
         dir.write("a.pbo", "12345");
         dir.write("B.PBO", "");
         dir.write(".hidden.pbo", "");
@@ -59,6 +63,7 @@ protected:
         ::mkfifo((dir.path() / "pipe.pbo").c_str(), 0644);
         fs::create_directory_symlink(dir.path() / "sub", dir.path() / "link");
         fs::create_symlink(dir.path() / "gone", dir.path() / "dangling.pbo");
+#endif
     }
     Names Search(const std::string& wildcard, std::uint32_t mask, bool sorted = true) const {
         Names names;
@@ -97,6 +102,7 @@ TEST_F(DirSearchFolder, DotsComeFirst) {
 }
 
 TEST_F(DirSearchFolder, AttributesSizesAndTimes) {
+#ifndef _WIN32
     const std::timespec times[2] = {{1'241'345'731, 0}, {1'241'345'731, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / "a.pbo").c_str(), times, 0), 0);
     struct Case {
@@ -135,6 +141,7 @@ TEST_F(DirSearchFolder, AttributesSizesAndTimes) {
     EXPECT_EQ(info.size, 5u);
     EXPECT_FALSE(GetEntryInfo((dir.path() / "missing").string(), info));
     EXPECT_EQ(GetFileAttributesOf((dir.path() / "missing").string()), Attr::Invalid);
+#endif
 }
 
 TEST_F(DirSearchFolder, ReadOnlyIsTheOwnerWriteBit) {
@@ -149,6 +156,7 @@ TEST_F(DirSearchFolder, ReadOnlyIsTheOwnerWriteBit) {
 // Setting and clearing read-only gives a file back its mode; a folder keeps its permissions, so
 // that what is written into it (archives packed into the upload folder) still can be.
 TEST_F(DirSearchFolder, ReadOnlyAndBackKeepsEveryOtherBit) {
+#ifndef _WIN32  // mode bits (the fixture skips on Windows)
     struct Case {
         std::string_view name;
         bool folder;
@@ -175,6 +183,7 @@ TEST_F(DirSearchFolder, ReadOnlyAndBackKeepsEveryOtherBit) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode == 0444 ? 0644u : mode) << name;
     }
+#endif
 }
 
 TEST(ListFolderNames, AppendsWithoutClearingAndLeavesTheListAloneOnAFailedSearch) {

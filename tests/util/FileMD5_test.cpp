@@ -29,6 +29,9 @@ TEST(FileMD5, KeysOfKnownContents) {
 }
 
 TEST(FileMD5, UnopenableEntriesGiveTheFileOpenError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "FIFOs and errno texts are POSIX (tests/windows checks locked files and device names)";
+#else
     test::TempDir dir;
     ASSERT_EQ(::mkfifo((dir.path() / "pipe.pbo").c_str(), 0644), 0);  // would block a plain open
     std::filesystem::create_directory(dir.path() / "folder.pbo");
@@ -50,6 +53,7 @@ TEST(FileMD5, UnopenableEntriesGiveTheFileOpenError) {
             EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " + reason);
         }
     }
+#endif
 }
 
 }  // namespace

@@ -1,20 +1,22 @@
 #include "util/Paths.h"
 
 #include <array>
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string_view>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "tests/support/TempDir.h"
 
 namespace quorvel {
 namespace {
 
+#ifndef _WIN32
 // Answers `check` as a user whom permissions stop: in a child process that gives up root when
 // the tests run as root. Nothing when no such user can be taken on.
 std::optional<bool> AsUnprivilegedUser(const std::function<bool()>& check) {
@@ -30,6 +32,7 @@ std::optional<bool> AsUnprivilegedUser(const std::function<bool()>& check) {
         return std::nullopt;
     return WEXITSTATUS(status) == 0;
 }
+#endif
 
 TEST(Paths, SeparatorTexts) {
     struct Case {
@@ -51,6 +54,9 @@ TEST(Paths, SeparatorTexts) {
 }
 
 TEST(Paths, JoinPathAddsOneSeparator) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the separator is a backslash on Windows (tests/windows checks JoinPath there)";
+#endif
     EXPECT_EQ(JoinPath("/up", "a.zip"), "/up/a.zip");
     EXPECT_EQ(JoinPath("/up/", "a.zip"), "/up/a.zip");
     EXPECT_EQ(JoinPath("", "a.zip"), "/a.zip");
@@ -63,12 +69,8 @@ TEST(Paths, FileQueries) {
 
     // A sparse file: the size comes from the file system, not from reading it.
     const std::string big = (dir.path() / "big.pbo").string();
-    {
-        const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, 3221225472LL), 0);
-        ::close(fd);
-    }
+    dir.write("big.pbo", "");
+    std::filesystem::resize_file(big, 3221225472LL);
     struct Case {
         std::string name;
         std::int64_t size;
@@ -89,6 +91,9 @@ TEST(Paths, FileQueries) {
 }
 
 TEST(Paths, FileSizeOfIsZeroForAFileThatCannotBeOpened) {
+#ifdef _WIN32
+    GTEST_SKIP() << "mode bits and other users are POSIX (tests/windows checks a locked file)";
+#else
     test::TempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // the folder itself stays open to everyone
     struct Case {
@@ -109,6 +114,7 @@ TEST(Paths, FileSizeOfIsZeroForAFileThatCannotBeOpened) {
     });
     if (!answer) GTEST_SKIP() << "no unprivileged user to check as";
     EXPECT_TRUE(*answer) << "a file that cannot be opened for reading has size 0";
+#endif
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ TEST(IniFile, AValueCannotAddLines) {
 }
 
 TEST(IniFile, SaveReplacesTheFileAndKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "mode bits are POSIX (tests/windows checks replacing the file there)";
+#else
     test::TempDir dir;
     const auto path = dir.write("q.ini", "[a]\nk=old\n");
     ::chmod(path.c_str(), 0640);
@@ -135,6 +138,7 @@ TEST(IniFile, SaveReplacesTheFileAndKeepsItsPermissions) {
     ini.save(fresh.string());
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file is its owner's alone";
+#endif
 }
 
 TEST(IniFile, SaveFailureNamesTheFile) {
@@ -152,6 +156,9 @@ TEST(IniFile, SaveFailureNamesTheFile) {
 }
 
 TEST(IniFile, AReadOnlyFileIsNotReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "mode bits are POSIX (tests/windows checks the read-only attribute)";
+#else
     test::TempDir dir;
     // The folder may be written; the file's own read-only permission still counts, also for root.
     static constexpr std::array<mode_t, 2> kReadOnly{0444, 0400};
@@ -171,11 +178,15 @@ TEST(IniFile, AReadOnlyFileIsNotReplaced) {
         EXPECT_EQ(test::ReadFile(path), "[a]\nk=old\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
     }
+#endif
 }
 
 // A settings file kept elsewhere through a link (dotfiles in a repository, a shared drive) is
 // written where the link leads; the link stays. Chains of links and relative targets too.
 TEST(IniFile, SavingThroughALinkWritesItsTarget) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that a test cannot count on";
+#endif
     test::TempDir dir;
     const auto target = dir.write("kept/real.ini", "[a]\nk=old\n");
     const auto relative = dir.path() / "kept/relative.ini";

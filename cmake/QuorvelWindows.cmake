@@ -1,0 +1,59 @@
+# The 64-bit Windows build (cross-built with mingw-w64, see cmake/windows-build.sh): the core
+# folders that do not need the network layer, and their tests, which run under Wine.
+find_package(Threads REQUIRED)
+set(ZLIB_USE_STATIC_LIBS ON)  # programs that need no DLL beside them
+find_package(ZLIB REQUIRED)
+
+# Wide-character Windows calls; no min/max macros in the way of std::min.
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+
+include(cmake/Quorvel.cmake)
+
+# Archives are opened in util (the library's first open made once), written in host.
+find_package(libzip CONFIG REQUIRED)
+
+add_subdirectory(util)
+add_subdirectory(inventory)
+
+# Packing the upload folder, without the file service and hosting that need the network layer.
+# libdeflate (no mingw package): built from its source package into the same prefix as libzip.
+find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)
+find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+add_library(quorvel_host_pack STATIC
+  ${PROJECT_SOURCE_DIR}/host/ArchiveQueue.cpp ${PROJECT_SOURCE_DIR}/host/DeflateSource.cpp
+  ${PROJECT_SOURCE_DIR}/host/KeptArchives.cpp ${PROJECT_SOURCE_DIR}/host/UploadFolder.cpp
+  ${PROJECT_SOURCE_DIR}/host/ZipWriter.cpp)
+target_include_directories(quorvel_host_pack PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
+target_link_libraries(quorvel_host_pack PUBLIC quorvel_inventory libzip::zip ${LIBDEFLATE_LIBRARY})
+
+if(QUORVEL_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+
+  add_library(quorvel_test_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/TempDir.cpp)
+  target_include_directories(quorvel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(quorvel_test_support PUBLIC quorvel_util GTest::gtest)
+  target_compile_definitions(quorvel_test_support PUBLIC QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+  # One test program per folder, from the listed test files of tests/<folder>; each runs under
+  # Wine as one test, so that Wine processes start one after another.
+  function(quorvel_windows_tests folder)
+    cmake_parse_arguments(ARG "" "" "FILES;DEPS" ${ARGN})
+    list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/tests/${folder}/)
+    add_executable(test_${folder} ${ARG_FILES})
+    target_link_libraries(test_${folder} PRIVATE quorvel_test_support GTest::gtest_main ${ARG_DEPS})
+    add_test(NAME test_${folder} COMMAND test_${folder})
+  endfunction()
+
+  # Every test file of util/; of inventory/ those that build for Windows so far (the scan's own
+  # tests still make a FIFO). The packing tests of host/ check archives with Python, which has no
+  # Windows counterpart here yet: tests/windows packs and reads archives back with libzip.
+  file(GLOB util_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/util CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
+  quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
+  quorvel_windows_tests(inventory DEPS quorvel_inventory
+    FILES AddonFiles_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
+  file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
+  quorvel_windows_tests(windows DEPS quorvel_host_pack FILES ${windows_tests})
+endif()

@@ -1,0 +1,16 @@
+#pragma once
+// Removing and replacing files the same way on every platform. Both return 0 on success,
+// otherwise the system's error code (errno on POSIX, GetLastError() on Windows), which
+// SystemErrorText and OSErrorMessage turn into the system's text.
+#include <string>
+
+namespace quorvel {
+
+// Deletes a file, also a read-only one (on Windows its read-only attribute is cleared first,
+// as deleting fails there otherwise; on POSIX the folder's permissions decide).
+int RemoveFile(const std::string& path);
+
+// Moves `from` to `to`, replacing a file already there (a plain rename does not on Windows).
+int MoveReplacing(const std::string& from, const std::string& to);
+
+}  // namespace quorvel

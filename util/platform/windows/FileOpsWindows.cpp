@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "util/FileOps.h"
+#include "util/platform/windows/WinText.h"
+
+namespace quorvel {
+
+int RemoveFile(const std::string& path) {
+    const std::wstring wide = win::Widen(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFileW(wide.c_str())) return 0;
+    const DWORD code = GetLastError();
+    // A file that stays is left as it was found.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(wide.c_str(), attributes);
+    return static_cast<int>(code);
+}
+
+int MoveReplacing(const std::string& from, const std::string& to) {
+    if (MoveFileExW(win::Widen(from).c_str(), win::Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        return 0;
+    return static_cast<int>(GetLastError());
+}
+
+}  // namespace quorvel
