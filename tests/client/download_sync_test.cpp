@@ -7,6 +7,7 @@
 
 #include "inventory/ListFiles.h"
 #include "tests/client/extract_ZipBuilder.h"
+#include "tests/client/sync_Support.h"
 #include "tests/ftp/client_FakeFtpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -16,15 +17,7 @@ namespace {
 
 using test::FakeFtpOptions;
 using test::FakeFtpServer;
-
-std::string Records(const std::vector<ListRecord>& records) {
-    std::string bytes;
-    for (const auto& r : records) {
-        auto encoded = r.encode();
-        bytes.append(encoded.begin(), encoded.end());
-    }
-    return bytes;
-}
+using test::Records;
 
 TEST(ClientSync, EndsWithStatusOneAtTheFirstFailingStep) {
     const std::string local = Records({{"\\AddOns\\a.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}});
