@@ -10,6 +10,8 @@ namespace quorvel::net {
 
 namespace {
 
+// A reader that keeps up lets one call run until its whole count is sent, holding the loop's
+// thread: small calls keep the control connections on that thread answered promptly.
 constexpr std::size_t kChunk = 256 << 10;
 // After this many bytes in a row the transfer lets other connections on the same thread go
 // first, so that one fast reader never starves the rest.
