@@ -109,7 +109,10 @@ run_tests() {
   wineboot -i >/dev/null 2>&1 || true
   step "tests under Wine"
   local status=0
-  ctest --test-dir "$build" --output-on-failure -j 1 --timeout 900 || status=$?
+  # The window's tests need a display: a virtual one when there is none.
+  local display=()
+  [[ -z "${DISPLAY:-}" ]] && display=(xvfb-run -a -s "-screen 0 1280x800x24")
+  "${display[@]}" ctest --test-dir "$build" --output-on-failure -j 1 --timeout 900 || status=$?
   wineserver -k || true
   return $status
 }
