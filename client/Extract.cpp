@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "client/ExtractLeftovers.h"
+#include "util/Confinement.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
 
@@ -62,6 +63,7 @@ std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedNa
         const std::string_view part = storedName.substr(start, end - start);
         if (part == "..") return std::nullopt;
         if (parts.empty() && IsDrive(part)) return std::nullopt;
+        if (!IsPlainName(part)) return std::nullopt;  // a stream, a device or a trimmed name on Windows
         if (!part.empty() && part != ".") parts.emplace_back(part);
         start = end + 1;
     }
@@ -191,6 +193,7 @@ void ExtractionRun::add(const std::string& archivePath) {
     for (std::uint64_t i = 0; i < reader->count(); ++i) {
         ZipEntryInfo info = reader->entry(i);
         auto parts = SafeEntryParts(info.name);
+        if (parts) parts = WithLongNames(folder_, std::move(*parts));  // so that one file has one name
         if (!parts) {
             failures_.push_back(EntryNotExtracted(
                 archivePath, info.name,
