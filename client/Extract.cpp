@@ -14,6 +14,7 @@
 #include "client/ExtractLeftovers.h"
 #include "util/Confinement.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -82,6 +83,7 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
     std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(errno));
+    SetHidden(temporary, true);
     try {
         reader.read(
             index, [fd](const char* data, std::size_t size) { WriteAll(fd, data, size); },
@@ -95,6 +97,7 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0) FailWithErrno();
+        SetHidden(temporary, false);  // the attribute would move with it
         if (std::rename(temporary.c_str(), destination.c_str()) != 0) FailWithErrno();
         if (percent) percent->store(100, std::memory_order_relaxed);
         return Outcome::Success();

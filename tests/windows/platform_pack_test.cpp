@@ -74,7 +74,7 @@ TEST(WindowsPacking, FilesInNestedFoldersAndNamesOutsideAsciiReachTheArchive) {
 }
 
 // The archive is written under a temporary name beside its final one and moved over an older
-// archive of that name; nothing else is left in the folder or above it.
+// archive of that name; nothing else is left in the folder or above it, and the archive is not hidden.
 TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
     test::TempDir dir;
     Put(dir.path() / "game" / "a.pbo", "new contents");
@@ -90,6 +90,10 @@ TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
         queue.finishOldest();
     }
     EXPECT_EQ(Entries(archive), (std::map<std::string, std::string>{{"a.pbo", "new contents"}}));
+    // Hidden while it was a temporary; shown once it holds its final name.
+    const DWORD attributes = GetFileAttributesW(fs::path(archive).wstring().c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
     std::vector<std::string> left, above;
     for (const auto& e : fs::directory_iterator(upload)) left.push_back(e.path().filename().string());
     for (const auto& e : fs::directory_iterator(dir.path())) above.push_back(e.path().filename().string());
