@@ -11,6 +11,7 @@
 #include "host/ArchiveQueue.h"
 #include "host/ZipWriter.h"
 #include "tests/support/TempDir.h"
+#include "util/Errors.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -100,6 +101,18 @@ TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
     std::sort(above.begin(), above.end());
     EXPECT_EQ(left, std::vector<std::string>{"a.pbo.zip"});
     EXPECT_EQ(above, (std::vector<std::string>{"game", "upload"}));
+}
+
+// The cause of a failure is the system's own text for the system's code, not the C runtime's.
+TEST(WindowsPacking, AFailureGivesTheSystemsOwnText) {
+    test::TempDir dir;
+    const std::string archive = JoinPath(JoinPath(dir.str(), "missing"), "a.pbo.zip");
+    try {
+        WriteZipArchive(archive, {});
+        FAIL() << "no folder to write in";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + archive + "\". " + SystemErrorText(ERROR_PATH_NOT_FOUND));
+    }
 }
 
 }  // namespace
