@@ -204,7 +204,7 @@ void ExtractionRun::add(const std::string& archivePath) {
             continue;
         }
         std::string relative;
-        for (const auto& part : *parts) touched.insert(relative += "/" + part);
+        for (const auto& part : *parts) touched.insert(SameFileKey(relative += "/" + part));
         named.push_back({i, std::move(*parts), std::move(info)});
     }
     waitForConflicts(touched);
@@ -217,7 +217,7 @@ void ExtractionRun::add(const std::string& archivePath) {
         if (entry.info.isDirectory) continue;
         std::string destination = folder_ == "/" ? "" : folder_;
         for (const auto& part : entry.parts) destination += "/" + part;
-        job.files.insert(destination.substr(folder_ == "/" ? 0 : folder_.size()));
+        job.files.insert(SameFileKey(destination.substr(folder_ == "/" ? 0 : folder_.size())));
         planned.push_back({entry.index, std::move(destination), std::move(entry.info)});
     }
     job.done = std::async(std::launch::async, [reader = std::move(reader), planned = std::move(planned),

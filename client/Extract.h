@@ -60,7 +60,7 @@ private:
         ZipEntryInfo info;
     };
     struct Job {
-        std::set<std::string> files;  // destinations written
+        std::set<std::string> files;  // destinations written, relative, as SameFileKey gives them
         std::future<std::vector<Outcome>> done;  // the entries that failed
     };
 

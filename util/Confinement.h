@@ -30,6 +30,10 @@ std::optional<std::string> CanonicalPath(const std::string& path);
 // letter case.
 bool IsInsideFolder(const std::string& root, const std::string& path);
 
+// The same text for two paths exactly when they name the same file: on Windows without regard
+// to letter case, on POSIX the path itself.
+std::string SameFileKey(std::string_view path);
+
 // `parts` below `folder` with each part that is the short name of an existing file or folder
 // replaced by its long name (Windows); a part naming nothing yet stays as it is. None when a
 // short name cannot be resolved. On POSIX the parts come back unchanged.

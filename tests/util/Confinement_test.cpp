@@ -102,6 +102,25 @@ TEST(Confinement, InsideMeansTheFolderOrBelowIt) {
         EXPECT_EQ(IsInsideFolder(std::string(root), std::string(path)), inside) << root << " | " << path;
 }
 
+// Archives extracted side by side wait for each other when they write the same file.
+TEST(Confinement, PathsThatNameTheSameFileShareAKey) {
+    struct Case {
+        std::string_view a, b;
+        bool sameOnWindows;
+    };
+    static constexpr std::array<Case, 5> kCases = {{
+        {"/AddOns/a.pbo", "/AddOns/a.pbo", true},
+        {"/AddOns/a.pbo", "/ADDONS/A.PBO", true},
+        {"/\xC3\xBC" "ber/x", "/\xC3\x9C" "BER/X", true},  // beyond ASCII as well
+        {"/AddOns/a.pbo", "/AddOns/b.pbo", false},
+        {"/AddOns/a.pbo", "/AddOns/a.pbo.zip", false},
+    }};
+    for (const auto& [a, b, same] : kCases) {
+        const bool expected = kWindows ? same : a == b;
+        EXPECT_EQ(SameFileKey(a) == SameFileKey(b), expected) << a << " | " << b;
+    }
+}
+
 TEST(Confinement, CanonicalPathResolvesWhatLeadsElsewhere) {
     test::TempDir dir;
     dir.write("AddOns/a.pbo", "x");

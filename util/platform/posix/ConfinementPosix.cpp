@@ -7,6 +7,8 @@ namespace quorvel {
 
 bool IsPlainName(std::string_view) { return true; }
 
+std::string SameFileKey(std::string_view path) { return std::string(path); }
+
 std::optional<std::string> CanonicalPath(const std::string& path) {
     char resolved[PATH_MAX];
     if (path.empty() || path.find('\0') != std::string::npos || !::realpath(path.c_str(), resolved))

@@ -8,6 +8,14 @@ namespace quorvel {
 
 bool IsPlainName(std::string_view part) { return !IsMisleadingOnWindows(part); }
 
+std::string SameFileKey(std::string_view path) {
+    std::wstring wide = win::Widen(path);
+    // Upper case as the file system compares names, the same whatever the user's language.
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()), wide.data(),
+                  static_cast<int>(wide.size()), nullptr, nullptr, 0);
+    return win::Narrow(wide);
+}
+
 std::optional<std::string> CanonicalPath(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
     const win::Handle file(win::OpenExisting(path, FILE_READ_ATTRIBUTES));
