@@ -52,7 +52,7 @@ if(QUORVEL_TESTS)
        ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
   quorvel_windows_tests(inventory DEPS quorvel_inventory
-    FILES AddonFiles_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
+    FILES AddonFiles_test.cpp KeyCache_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
   quorvel_windows_tests(windows DEPS quorvel_host_pack quorvel_window ZLIB::ZLIB FILES ${windows_tests})
