@@ -7,6 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The window's tests need a display, and Wine takes its display when the prefix starts: without
+# one, the whole run gets a virtual one.
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$PWD/cmake/windows-build.sh" "$@"
+fi
+
 root=$PWD
 cache=${QUORVEL_WINDOWS_CACHE:-$root/.cache/windows}
 prefix=$cache/prefix
@@ -110,10 +116,7 @@ run_tests() {
   wineboot -i >/dev/null 2>&1 || true
   step "tests under Wine"
   local status=0
-  # The window's tests need a display: a virtual one when there is none.
-  local display=()
-  [[ -z "${DISPLAY:-}" ]] && display=(xvfb-run -a -s "-screen 0 1280x800x24")
-  "${display[@]}" ctest --test-dir "$build" --output-on-failure -j 1 --timeout 900 || status=$?
+  ctest --test-dir "$build" --output-on-failure -j 1 --timeout 900 || status=$?
   wineserver -k || true
   return $status
 }
