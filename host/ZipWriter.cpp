@@ -102,7 +102,7 @@ private:
 };
 
 void ReportProgress(zip_t*, double done, void* state) {
-    static_cast<std::atomic<int>*>(state)->store(static_cast<int>(done * 100.0 + 0.5), std::memory_order_relaxed);
+    static_cast<PercentMeter*>(state)->store(static_cast<int>(done * 100.0 + 0.5), std::memory_order_relaxed);
 }
 
 int AskCancel(zip_t*, void* state) {

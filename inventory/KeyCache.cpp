@@ -140,9 +140,10 @@ std::int64_t KeyCache::NowNs() {
 #endif
 }
 
-std::string KeyCache::FileFor(const std::string& gameFolder) {
+std::string KeyCache::FileFor(const std::string& gameFolder, std::string_view kind) {
 #ifdef _WIN32
     (void)gameFolder;
+    (void)kind;
     return {};
 #else
     std::string root;
@@ -155,7 +156,7 @@ std::string KeyCache::FileFor(const std::string& gameFolder) {
     const std::string folder = FolderIdentity(gameFolder);
     char name[9];
     std::snprintf(name, sizeof name, "%08x", Crc(folder));
-    return root + "/quorvel/keys/" + name + "-" + std::to_string(folder.size()) + ".keys";
+    return root + "/quorvel/" + std::string(kind) + "/" + name + "-" + std::to_string(folder.size()) + ".keys";
 #endif
 }
 
@@ -202,6 +203,14 @@ const std::string* KeyCache::find(const std::string& path, const FileFacts& fact
 bool KeyCache::record(const std::string& path, const FileFacts& facts, const std::string& key) {
     const bool settled = std::max(facts.modifiedNs, facts.changedNs) <= scanStartNs_ - kSettleNs;
     if (!settled || path.size() > kMaxPathBytes || !IsKey(key)) return false;
+    entries_.insert_or_assign(path, Entry{facts, key});
+    return true;
+}
+
+bool KeyCache::recordWritten(const std::string& path, const FileFacts& facts, const std::string& key) {
+    constexpr std::int64_t kSecondNs = 1'000'000'000;
+    const bool fineTimes = facts.modifiedNs % kSecondNs != 0 || facts.changedNs % kSecondNs != 0;
+    if (!fineTimes || path.size() > kMaxPathBytes || !IsKey(key)) return false;
     entries_.insert_or_assign(path, Entry{facts, key});
     return true;
 }
