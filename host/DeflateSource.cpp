@@ -287,16 +287,18 @@ zip_source_t* DeflateFileSource(zip_t* archive, const std::string& path, const s
 }
 
 bool WorthDeflating(const std::string& path) {
-    // One sample per MiB, 2 to 32 of them, from the first bytes to the last.
-    constexpr std::uint64_t kSampleFrom = 1024 * 1024;
-    constexpr std::size_t kSample = 64 * 1024;
-    constexpr std::uint64_t kMaxSamples = 32;
+    // One sample per 256 KiB, 8 to 128 of them, from the first bytes to the last: a file that
+    // mixes runs of both kinds is seldom taken for noise, and a file that shrinks costs about a
+    // sixteenth more work.
+    constexpr std::uint64_t kSampleFrom = 1024 * 1024, kSampleEvery = 256 * 1024;
+    constexpr std::size_t kSample = 16 * 1024;
+    constexpr std::uint64_t kMinSamples = 8, kMaxSamples = 128;
     std::uint64_t size = 0;
     if (!SizeOf(path, size) || size < kSampleFrom) return true;
     const UniqueFd fd(OpenForReading(path));
     const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kLevel));
     if (!fd || !compressor) return true;
-    const std::uint64_t samples = std::clamp<std::uint64_t>(size / kSampleFrom, 2, kMaxSamples);
+    const std::uint64_t samples = std::clamp<std::uint64_t>(size / kSampleEvery, kMinSamples, kMaxSamples);
     std::vector<unsigned char> sample(kSample), out(libdeflate_deflate_compress_bound(compressor.get(), kSample));
     for (std::uint64_t k = 0; k < samples; ++k) {
         const std::uint64_t offset = k * (size - kSample) / (samples - 1);

@@ -14,8 +14,8 @@ namespace quorvel {
 zip_source_t* DeflateFileSource(zip_t* archive, const std::string& path, const std::atomic<bool>* cancel,
                                 bool deflate = true);
 
-// Whether Deflate is worth trying on the file at `path`. False only for a large file of which
-// samples spread over its whole length do not shrink at all (packed textures and sounds), so that
+// Whether Deflate is worth trying on the file at `path`. False only for a file of 1 MiB or more of
+// which samples spread over its whole length do not shrink at all (packed textures and sounds), so that
 // its entry is stored at once instead of being compressed, found larger and written again.
 bool WorthDeflating(const std::string& path);
 
