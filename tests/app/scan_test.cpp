@@ -63,6 +63,29 @@ TEST(WindowScan, ManyFilesReachTheTableInOrderAsGrowingRangesNotOneByOne) {
     }
 }
 
+TEST(WindowScan, AFileThatCannotBeOpenedShowsTheRowsBeforeItAndTheErrorBox) {
+    TempDir dir;
+    dir.write("Arma2/arma2.exe", "exe");
+    dir.write("Arma2/good.pbo", "abc");
+    dir.write("Arma2/later.bikey", "");
+    const auto bad = dir.path() / "Arma2/bad.bisign";
+    std::filesystem::create_symlink(dir.path() / "gone", bad);
+    WindowHarness w(dir);
+    QTest::keyClicks(w.find<QLineEdit>("edSelected"), QString::fromStdString((dir.path() / "Arma2").string()));
+    QTest::mouseClick(w.find<QPushButton>("Button2"), Qt::LeftButton);
+
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0], (test::ShownMessage{MessageKind::Error,
+                                                 "Cannot open file \"" + bad.string() + "\". No such file or directory"}));
+    auto* table = w.find<QTableView>("StringGrid1");
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "\\good.pbo");
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(w.find<QLineEdit>("Edit1")->text(), "1");
+    EXPECT_TRUE(w.find("Button2")->isEnabled());
+    EXPECT_TRUE(w.find("TabSheet1")->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST(WindowScan, ProgressBarsFollowTheirWorkerThroughCoalescedUpdates) {
     TempDir dir;
     WindowHarness w(dir);
