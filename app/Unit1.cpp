@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "app/layout/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -119,11 +120,12 @@ TForm1::TForm1(std::string settingsFile, std::string keyFile)
       service_([this](std::string line) { Memo2->append(std::move(line)); }) {
     session_.setPassiveHosts(PassiveHosts(settings_.path()));
     setObjectName("Form1");
-    setAccessibleName("Quorvel V1.");
     setAccessibleDescription("TForm1");
     buildPages();
-    setFixedSize(829, 554);  // a fixed single border: not resizable
-    move(151, 111);
+    const layout::Bounds& bounds = layout::MainWindow().bounds;
+    setAccessibleName(layout::MainWindow().title);
+    setFixedSize(bounds.width, bounds.height);  // a fixed single border: not resizable
+    move(bounds.x, bounds.y);
     FormCreate();
 }
 

@@ -20,7 +20,8 @@ namespace quorvel {
 
 // The parts of a stored entry name below the extract folder ("/" and "\" both separate parts;
 // empty and "." parts drop out). None for a name that would leave the folder: an absolute path,
-// a drive, a ".." part, or no part at all.
+// a drive, a ".." part, or no part at all; on Windows also for a part that names a stream or a
+// device, or that the system would trim (see util/Confinement.h).
 std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedName);
 
 // The failure of an entry that was passed over or could not be written: "Not extracted : "
@@ -60,7 +61,7 @@ private:
         ZipEntryInfo info;
     };
     struct Job {
-        std::set<std::string> files;  // destinations written
+        std::set<std::string> files;  // destinations written, relative, as SameFileKey gives them
         std::future<std::vector<Outcome>> done;  // the entries that failed
     };
 

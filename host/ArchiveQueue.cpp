@@ -61,6 +61,7 @@ void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs, Ke
                                       return false;
                                   }
                                   WriteZipArchive(temporary, inputs, {percent_, &cancel_, path});
+                                  SetHidden(temporary, true);  // it may wait for older archives
                                   return true;
                               });
     }
@@ -72,6 +73,7 @@ void ArchiveQueue::finishOldest() {
     const bool written = job.done.valid() && job.done.get();  // rethrows; the destructor removes what is left
     if (written) {
         // Over an older archive of the same name, which a plain rename refuses on Windows.
+        SetHidden(job.temporary, false);  // the attribute would move with it
         if (const int code = MoveReplacing(job.temporary, job.path); code != 0)
             throw Error("Cannot create file \"" + job.path + "\". " + SystemErrorText(code));
     }

@@ -186,7 +186,9 @@ void WriteEmptyArchive(const std::string& path, const std::string& shownPath) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(kEndRecord, sizeof kEndRecord);
     out.close();
-    if (!out) throw Error("Cannot create file \"" + (shownPath.empty() ? path : shownPath) + "\". " + std::strerror(errno));
+    if (!out)
+        throw Error("Cannot create file \"" + (shownPath.empty() ? path : shownPath) + "\". " +
+                    SystemErrorText(LastCRuntimeError()));
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ public:
     explicit KeyCache(std::int64_t scanStartNs = 0) : scanStartNs_(scanStartNs) {}
 
     // The cache file of a game folder in the per-user cache folder ($XDG_CACHE_HOME, or else
-    // ~/.cache, then quorvel/keys); empty when there is no such folder. Caches of another `kind`
-    // (of files other than a game folder's) lie in a folder of that name beside it.
+    // ~/.cache; the local application-data folder on Windows), then quorvel/keys; empty when
+    // there is no such folder. Caches of another `kind` (of files other than a game folder's)
+    // lie in a folder of that name beside it.
     static std::string FileFor(const std::string& gameFolder, std::string_view kind = "keys");
     // What the file holds for `gameFolder`; an empty cache when it is missing, damaged, too large,
     // or made for another folder.
