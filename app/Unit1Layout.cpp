@@ -123,7 +123,7 @@ void TForm1::buildPages() {
     const std::map<std::string_view, const std::vector<std::string>*> stringLists{
         {"ListBox1", &state_.ListBox1}, {"ListBox2", &state_.ListBox2},
     };
-    const std::map<std::string_view, const std::atomic<int>*> meters{
+    const std::map<std::string_view, PercentMeter*> meters{
         {"AbMeter1", &state_.AbMeter1}, {"AbMeter2", &state_.AbMeter2},
     };
     const std::map<std::string_view, LogView**> logs{{"Memo1", &Memo1}, {"Memo2", &Memo2}, {"Memo3", &Memo3}};

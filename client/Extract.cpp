@@ -79,7 +79,7 @@ Outcome EntryNotExtracted(const std::string& archivePath, const std::string& ent
 std::string NotExtractedLine(const Outcome& failure) { return failure.message() + " (" + failure.cause() + ")"; }
 
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, std::atomic<int>* percent) {
+                     const std::string& destination, PercentMeter* percent) {
     std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(errno));
@@ -108,7 +108,7 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
     }
 }
 
-ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent)
+ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent)
     : folder_(StripTrailingSeparators(std::move(extractFolder))),
       parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
       percent_(percent) {

@@ -14,6 +14,7 @@
 
 #include "client/ZipReader.h"
 #include "util/Outcome.h"
+#include "util/PercentMeter.h"
 
 namespace quorvel {
 
@@ -35,7 +36,7 @@ std::string NotExtractedLine(const Outcome& failure);
 // in each folder behind a link as the run comes to write into it.
 class ExtractionRun {
 public:
-    ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent);
+    ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent);
     // Waits for the archives still being written.
     ~ExtractionRun();
     ExtractionRun(const ExtractionRun&) = delete;
@@ -70,7 +71,7 @@ private:
 
     std::string folder_;
     std::size_t parallel_;
-    std::atomic<int>* percent_;
+    PercentMeter* percent_;
     bool cleaned_ = false;
     std::vector<Job> jobs_;
     std::set<std::string> verifiedFolders_;  // relative, already made
@@ -82,6 +83,6 @@ private:
 // the temporary file is removed, the destination keeps what it held, and the failure comes back
 // with its cause (EntryNotExtracted).
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, std::atomic<int>* percent);
+                     const std::string& destination, PercentMeter* percent);
 
 }  // namespace quorvel

@@ -86,13 +86,13 @@ std::int64_t KeyCache::NowNs() {
 #endif
 }
 
-std::string KeyCache::FileFor(const std::string& gameFolder) {
+std::string KeyCache::FileFor(const std::string& gameFolder, std::string_view kind) {
     const std::string root = UserCacheFolder();
     if (root.empty()) return {};
     const std::string folder = FolderIdentity(gameFolder);
     char name[9];
     std::snprintf(name, sizeof name, "%08x", Crc(folder));
-    const std::string keys = JoinPath(JoinPath(root, "quorvel"), "keys");
+    const std::string keys = JoinPath(JoinPath(root, "quorvel"), std::string(kind));
     return JoinPath(keys, std::string(name) + "-" + std::to_string(folder.size()) + ".keys");
 }
 
@@ -139,6 +139,14 @@ const std::string* KeyCache::find(const std::string& path, const FileFacts& fact
 bool KeyCache::record(const std::string& path, const FileFacts& facts, const std::string& key) {
     const bool settled = std::max(facts.modifiedNs, facts.changedNs) <= scanStartNs_ - kSettleNs;
     if (!settled || path.size() > kMaxPathBytes || !IsKey(key)) return false;
+    entries_.insert_or_assign(path, Entry{facts, key});
+    return true;
+}
+
+bool KeyCache::recordWritten(const std::string& path, const FileFacts& facts, const std::string& key) {
+    constexpr std::int64_t kSecondNs = 1'000'000'000;
+    const bool fineTimes = facts.modifiedNs % kSecondNs != 0 || facts.changedNs % kSecondNs != 0;
+    if (!fineTimes || path.size() > kMaxPathBytes || !IsKey(key)) return false;
     entries_.insert_or_assign(path, Entry{facts, key});
     return true;
 }

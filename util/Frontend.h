@@ -23,7 +23,7 @@ public:
     virtual void runBlocking(const std::function<void()>& work) { work(); }
 
     // True once the window has been closed while an operation runs: a long operation then ends
-    // at its next step, quietly, so that the program can end.
+    // at its next step, quietly, so that the program can end. Asked from blocking work too.
     virtual bool stopping() const { return false; }
 };
 

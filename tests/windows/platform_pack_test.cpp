@@ -84,7 +84,7 @@ TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
     const std::string archive = JoinPath(upload.string(), "a.pbo.zip");
 
     const AddonFileIndex index((dir.path() / "game").string());
-    std::atomic<int> percent{0};
+    PercentMeter percent;
     {
         ArchiveQueue queue(2, &percent);
         queue.add(archive, index.filesNamed("a.pbo"));
