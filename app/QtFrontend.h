@@ -3,6 +3,7 @@
 // thread, and busy mode.
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -51,7 +52,7 @@ private:
     bool cursorBusy_ = false;
     std::set<BusyOperation> busy_;
     int workerDepth_ = 0;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};  // read by worker threads
 };
 
 }  // namespace quorvel

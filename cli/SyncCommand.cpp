@@ -119,7 +119,7 @@ int SyncCommand(const Args& args) {
     PrintedLog clientLog;
     ClientSession session;
     session.setPassiveHosts(PassiveHosts(PassiveHosts::SharedSettingsFile()));
-    const CancelOnSignal signals(session.ftp());
+    const CancelOnSignal signals(session.ftp(), ui);
     LocalAddonList local;
     ServerAddonList server;
     CheckList mismatch;
@@ -137,12 +137,14 @@ int SyncCommand(const Args& args) {
     std::vector<ItemResult> items;
     for (const auto& item : mismatch.items())
         if (item.checked) items.push_back({item.text});
-    DownloadItems(items, o, server, place, session, clientLog, ui);
-    if (const int signal = signals.received()) {
+    const auto stoppedBySignal = [&] {
         std::cerr << "Sync : stopped by a signal; what arrived in part is kept for the next run" << std::endl;
-        return 128 + signal;
-    }
+        return 128 + signals.received();
+    };
+    DownloadItems(items, o, server, place, session, clientLog, ui);
+    if (signals.received()) return stoppedBySignal();
     ExtractItems(items, o, clientLog, ui);
+    if (signals.received()) return stoppedBySignal();
 
     int delivered = 0, verified = 0, failed = 0;
     for (auto& item : items) {

@@ -77,7 +77,8 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
     if (percent) *percent = 0;
     std::vector<Outcome> failures;
     ui.runBlocking([&] {
-        ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent);
+        ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent,
+                          [&ui] { return ui.stopping(); });
         // The entries not extracted are named once the archives added so far are done, also
         // when an archive ends the run.
         const auto finish = [&] {
@@ -86,6 +87,7 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
         };
         try {
             for (const auto& item : request.items) {
+                if (ui.stopping()) break;  // the window closes or a signal came: the files written stay
                 const auto archive = FindArchive(downloadFolder, item.text);
                 if (!archive) {
                     clientLog.append("No archive found : " + item.text);

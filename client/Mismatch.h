@@ -31,6 +31,7 @@ struct ExtractRequest {
 // list" and " Define download or Extract folder please !" as guards. Every entry that was not
 // extracted gets a "Not extracted : <entry> from <archive> (<cause>)" line in the client log, also
 // when a failure ends the run, which is then thrown; returns those entries, each with its cause.
+// Ends within moments once ui.stopping() answers true, every file whole: the old one or the new.
 std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, std::atomic<int>* percent,
                                     Frontend& ui);
 // "Remove ZipFiles": deletes the download folder's archives, logging each name.
