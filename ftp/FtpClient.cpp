@@ -418,16 +418,23 @@ void FtpClient::receive(net::SyncSocket data, Sink& sink) {
     try {
         for (bool more = true; more;) {
             std::size_t filled = 0;
-            while (filled < buffer.size()) {
-                const auto got = data.readSome(buffer.data() + filled, buffer.size() - filled,
-                                               Clock::now() + limits_.transferStallTimeout);
-                if (!got) throw Error("The data connection stalled.");
-                const std::size_t n = *got;
-                if (n == 0) {
-                    more = false;
-                    break;
+            try {
+                while (filled < buffer.size()) {
+                    const auto got = data.readSome(buffer.data() + filled, buffer.size() - filled,
+                                                   Clock::now() + limits_.transferStallTimeout);
+                    if (!got) throw Error("The data connection stalled.");
+                    const std::size_t n = *got;
+                    if (n == 0) {
+                        more = false;
+                        break;
+                    }
+                    filled += n;
                 }
-                filled += n;
+            } catch (...) {
+                // What arrived before the connection failed or was cancelled is kept: a resumed
+                // download goes on after it.
+                if (filled > 0) sink.write(buffer.data(), filled);
+                throw;
             }
             if (filled == 0) break;
             sink.write(buffer.data(), filled);
