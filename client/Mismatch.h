@@ -25,6 +25,9 @@ struct ExtractRequest {
     std::vector<CheckItem> items;  // the whole mismatch list, ticked or not
     bool foldersPicked = false;    // both folder fields hold a text
     std::string downloadFolder, extractFolder;
+    // When set, every item whose archive was found is checked where it landed once the run is
+    // done, with its lines and the summary in the client log (see VerifyItems).
+    const ServerAddonList* verifyWith = nullptr;
 };
 // "Extract the Zip's": unpacks the archive of every item below the extract folder ("No archive
 // found : " and the item in the client log when there is none). "Nothing in the difference
