@@ -8,12 +8,12 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "util/Errors.h"
+#include "util/SettingsLocation.h"
 
 namespace quorvel {
 
@@ -89,17 +89,6 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
 }
 
 }  // namespace
-
-std::string UserConfigFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/quorvel";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h) {
-        home = h;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-        home = pw->pw_dir;
-    }
-    return home + "/.config/quorvel";
-}
 
 bool MakePrivateFolder(const std::string& folder) {
     struct stat st{};

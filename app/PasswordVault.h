@@ -8,8 +8,6 @@
 
 namespace quorvel {
 
-// $XDG_CONFIG_HOME/quorvel, or ~/.config/quorvel.
-std::string UserConfigFolder();
 // Creates `folder` and its missing parents; the folders it creates are for the user alone.
 bool MakePrivateFolder(const std::string& folder);
 

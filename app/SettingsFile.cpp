@@ -1,8 +1,6 @@
 #include "app/SettingsFile.h"
 
 #include <array>
-#include <climits>
-#include <cstdlib>
 #include <unistd.h>
 
 #include "util/IniFile.h"
@@ -49,25 +47,6 @@ constexpr std::array kWrite{
     Entry{"serverport", "serverportLast", &CurrentSettings::serverPort, false},
 };
 
-std::string ExecutablePath() {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string("quorvel");
-}
-
-// The name with its extension replaced by ".ini", or ".ini" appended when it has none.
-std::string IniName(const std::string& executableName) {
-    auto dot = executableName.rfind('.');
-    return (dot == std::string::npos || dot == 0 ? executableName : executableName.substr(0, dot)) + ".ini";
-}
-
-// An installed program (its AppStream metadata lies in the data folder beside its bin folder)
-// keeps its settings per user from the start; a copy run from a folder of its own keeps them
-// beside itself.
-bool Installed(const std::string& executableFolder) {
-    return ::access((executableFolder + "/" QUORVEL_INSTALLED_MARKER).c_str(), F_OK) == 0;
-}
-
 }  // namespace
 
 SettingsFile::SettingsFile(std::string path, std::string keyFile)
@@ -76,17 +55,7 @@ SettingsFile::SettingsFile(std::string path, std::string keyFile)
 SettingsFile::SettingsFile(SettingsLocation location, std::string keyFile)
     : location_(std::move(location)), vault_(std::move(keyFile)) {}
 
-SettingsLocation SettingsFile::DefaultLocation() {
-    if (const char* named = std::getenv("QUORVEL_SETTINGS_FILE"); named && *named) return {named, {}};
-    const std::string exe = ExecutablePath();
-    const auto slash = exe.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
-    const std::string name = IniName(slash == std::string::npos ? exe : exe.substr(slash + 1));
-    // An installed program reads nothing beside itself: its bin folder is not where settings live.
-    if (Installed(folder)) return {UserConfigFolder() + "/" + name, {}};
-    if (::access(folder.c_str(), W_OK) == 0) return {folder + "/" + name, {}};
-    return {UserConfigFolder() + "/" + name, folder + "/" + name};
-}
+SettingsLocation SettingsFile::DefaultLocation() { return SettingsLocationOf(ProgramSettingsName()); }
 
 const std::string& SettingsFile::readPath() const {
     if (location_.fallback.empty() || ::access(location_.file.c_str(), F_OK) == 0) return location_.file;

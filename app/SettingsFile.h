@@ -6,14 +6,9 @@
 
 #include "app/PasswordVault.h"
 #include "util/Settings.h"
+#include "util/SettingsLocation.h"
 
 namespace quorvel {
-
-// Where the settings live.
-struct SettingsLocation {
-    std::string file;      // read and saved
-    std::string fallback;  // read instead while `file` does not exist yet; empty: none
-};
 
 class SettingsFile {
 public:
@@ -21,11 +16,7 @@ public:
     explicit SettingsFile(std::string path = {}, std::string keyFile = {});
     SettingsFile(SettingsLocation location, std::string keyFile);
 
-    // $QUORVEL_SETTINGS_FILE when set; in the per-user configuration folder when the program is
-    // installed (in a bin folder beside the data folder that holds its metadata); otherwise
-    // beside the executable. When the executable's folder cannot be written, the file is saved
-    // in the per-user configuration folder and read from there once it exists (it holds the
-    // newer values); until then the file beside the executable is read.
+    // The file named after the executable, where SettingsLocationOf puts it.
     static SettingsLocation DefaultLocation();
     static std::string DefaultPath() { return DefaultLocation().file; }
     const std::string& path() const { return location_.file; }

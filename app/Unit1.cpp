@@ -342,7 +342,7 @@ void TForm1::Button21Click() {
 void TForm1::Button22Click() {
     runOperation(HoldOff::WorkPages, [this] {
         const ExtractRequest request{state_.CheckListBox1.items(), !state_.Edit10.empty() && !state_.Edit11.empty(),
-                                     state_.settings.downloadFolder, state_.settings.extractFolder};
+                                     state_.settings.downloadFolder, state_.settings.extractFolder, &state_.server};
         ExtractTheZips(request, *Memo3, &state_.AbMeter2, *ui_);
     });
 }

@@ -1,12 +1,14 @@
 #pragma once
-// SIGINT and SIGTERM during a command end its running transfer within moments instead of
-// killing the process mid-write: the FTP engine aborts (ABOR and QUIT where the host answers),
-// the partial download stays for the next run, and the command returns.
+// SIGINT and SIGTERM during a command end its running transfer or extraction within moments
+// instead of killing the process mid-write: the FTP engine aborts (ABOR and QUIT where the host
+// answers), the partial download stays for the next run, an extraction stops between two blocks
+// with every file whole, and the command returns.
 #include <signal.h>
 
 #include <atomic>
 #include <thread>
 
+#include "cli/CliFrontend.h"
 #include "ftp/FtpClient.h"
 
 namespace quorvel::cli {
@@ -14,16 +16,17 @@ namespace quorvel::cli {
 class CancelOnSignal {
 public:
     // Call before any other thread starts: they inherit the blocked signals.
-    explicit CancelOnSignal(FtpClient& ftp) {
+    CancelOnSignal(FtpClient& ftp, CliFrontend& ui) {
         sigemptyset(&signals_);
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
-        waiter_ = std::thread([this, &ftp] {
+        waiter_ = std::thread([this, &ftp, &ui] {
             int signal = 0;
             while (sigwait(&signals_, &signal) == 0) {
                 if (leaving_) return;
                 received_ = signal;
+                ui.requestStop();
                 ftp.cancel();
             }
         });

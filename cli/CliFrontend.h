@@ -1,6 +1,7 @@
 #pragma once
 // The CLI's stand-in for the window: messages are printed (guards on standard error), a guard
 // makes the command's exit status 1, and log lines are printed as they come.
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -27,6 +28,9 @@ public:
         }
     }
     bool guarded() const { return guarded_; }
+    // A termination signal came: the running operation ends at its next step.
+    void requestStop() { stopping_ = true; }
+    bool stopping() const override { return stopping_; }
     int exitStatus() const { return guarded_ ? 1 : 0; }
 
     // Prints a failure on standard error: its cause, after its message unless the message has
@@ -42,6 +46,7 @@ public:
 private:
     std::ostream& info_;
     bool guarded_ = false;
+    std::atomic<bool> stopping_{false};
     std::set<std::string> shownGuards_;
 };
 

@@ -9,7 +9,6 @@
 // only when every listed item arrived and verified. Items whose files already match are not
 // fetched again, so a rerun finishes the job. Missing download and extract folders are
 // created, as the folder choosers create them.
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -56,13 +55,6 @@ bool Failed(const CliFrontend& ui, const std::vector<Outcome>& failures) {
     return !failures.empty();
 }
 
-// What became of one item of the mismatch list.
-struct ItemResult {
-    std::string name;
-    bool delivered = false;  // its archive arrived, or its files were already in place
-    std::vector<Outcome> failures;
-};
-
 // Fetches every item whose files are not already in place, going on past a failed one.
 void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const ServerAddonList& server,
                    const DownloadPlace& place, ClientSession& session, LogSink& clientLog, CliFrontend& ui) {
@@ -96,16 +88,7 @@ void ExtractItems(std::vector<ItemResult>& items, const SyncOptions& o, LogSink&
     } catch (const std::exception& e) {
         failures.push_back(Outcome::Failure("Extract the Zip's", e.what()));
     }
-    for (auto& failure : failures) {
-        const auto owner = std::find_if(items.begin(), items.end(), [&](const ItemResult& item) {
-            return failure.message().ends_with(" from " + item.name);
-        });
-        // A failure that names no single item spoils every item that was unpacked.
-        if (owner != items.end()) owner->failures.push_back(std::move(failure));
-        else
-            for (auto& item : items)
-                if (item.delivered) item.failures.push_back(failure);
-    }
+    AssignExtractionFailures(items, std::move(failures));
 }
 
 }  // namespace
@@ -119,7 +102,7 @@ int SyncCommand(const Args& args) {
     PrintedLog clientLog;
     ClientSession session;
     session.setPassiveHosts(PassiveHosts(PassiveHosts::SharedSettingsFile()));
-    const CancelOnSignal signals(session.ftp());
+    const CancelOnSignal signals(session.ftp(), ui);
     LocalAddonList local;
     ServerAddonList server;
     CheckList mismatch;
@@ -137,29 +120,18 @@ int SyncCommand(const Args& args) {
     std::vector<ItemResult> items;
     for (const auto& item : mismatch.items())
         if (item.checked) items.push_back({item.text});
-    DownloadItems(items, o, server, place, session, clientLog, ui);
-    if (const int signal = signals.received()) {
+    const auto stoppedBySignal = [&] {
         std::cerr << "Sync : stopped by a signal; what arrived in part is kept for the next run" << std::endl;
-        return 128 + signal;
-    }
+        return 128 + signals.received();
+    };
+    DownloadItems(items, o, server, place, session, clientLog, ui);
+    if (signals.received()) return stoppedBySignal();
     ExtractItems(items, o, clientLog, ui);
+    if (signals.received()) return stoppedBySignal();
 
-    int delivered = 0, verified = 0, failed = 0;
-    for (auto& item : items) {
-        if (item.delivered && item.failures.empty()) {
-            for (auto& failure : VerifyItem(server, item.name, o.extract)) {
-                clientLog.append(failure.describe());
-                item.failures.push_back(std::move(failure));
-            }
-        }
-        delivered += item.delivered;
-        if (item.failures.empty()) ++verified;
-        else ++failed;
-        Failed(ui, item.failures);
-    }
-    std::cout << "Sync : " << items.size() << " items listed, " << delivered << " delivered, " << verified
-              << " verified, " << failed << " failed" << std::endl;
-    return ui.guarded() || failed > 0 ? 1 : 0;
+    const VerifyCounts counts = VerifyItems(items, server, o.extract, clientLog);
+    for (const auto& item : items) Failed(ui, item.failures);
+    return ui.guarded() || counts.failed > 0 ? 1 : 0;
 }
 
 }  // namespace quorvel::cli

@@ -37,7 +37,7 @@ public:
 
     // Where hosts that need passive mode are remembered; none until set.
     void setPassiveHosts(PassiveHosts hosts) { passiveHosts_ = std::move(hosts); }
-    // Before Connect: start passive with a host remembered as needing it.
+    // Before connect(): start passive with a host remembered as needing it.
     void applyRememberedPassive();
     // After a transfer: remember the host when active mode just failed with it.
     void rememberPassiveIfNeeded();

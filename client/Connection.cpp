@@ -60,32 +60,35 @@ int PortFromText(const std::string& text) {
 ConnectResult ConnectToServer(const ConnectRequest& request, ClientSession& session, LogSink& clientLog,
                               Frontend& ui) {
     FtpClient& ftp = session.ftp();
-    ftp.Host = request.host;
-    ftp.Port = PortFromText(request.portText);  // a bad text stops here, with the new host already set
-    ftp.Username = request.login;
-    ftp.Password = request.password;
+    FtpEndpoint endpoint = ftp.endpoint();
+    endpoint.host = request.host;
+    ftp.setEndpoint(endpoint);
+    endpoint.port = PortFromText(request.portText);  // a bad text stops here, with the new host already set
+    endpoint.username = request.login;
+    endpoint.password = request.password;
+    ftp.setEndpoint(endpoint);
     session.applyRememberedPassive();
 
-    if (auto cause = Fails(ui, [&] { ftp.Connect(); })) {
+    if (auto cause = Fails(ui, [&] { ftp.connect(); })) {
         ui.showMessage(Notice::Guard, kNotRunning);
         return {Outcome::Failure(kNotRunning, *cause), {}};
     }
     clientLog.append("trying to connect to server...");
 
-    if (ftp.Connected()) {
-        if (auto cause = Fails(ui, [&] { ftp.Login(); })) {
+    if (ftp.connected()) {
+        if (auto cause = Fails(ui, [&] { ftp.login(); })) {
             ui.showMessage(Notice::Guard, kWrongLogin);
-            ui.runBlocking([&] { ftp.Disconnect(); });
+            ui.runBlocking([&] { ftp.disconnect(); });
             return {Outcome::Failure(kWrongLogin, *cause), {}};
         }
         clientLog.append("trying to login to server...");
     }
 
-    if (!ftp.Connected()) return {Outcome::Failure(kNotRunning, "the host closed the connection"), {}};
+    if (!ftp.connected()) return {Outcome::Failure(kNotRunning, "the host closed the connection"), {}};
     // Proves the data path; a failure here is silent and leaves the client logged in.
     TransferLogBinding log(session, clientLog);
     ConnectResult result;
-    auto cause = Fails(ui, [&] { result.listing = ftp.List(); });
+    auto cause = Fails(ui, [&] { result.listing = ftp.list(); });
     session.rememberPassiveIfNeeded();
     if (cause) {
         result.outcome = Outcome::Failure(kNoListing, *cause);
@@ -98,8 +101,8 @@ ConnectResult ConnectToServer(const ConnectRequest& request, ClientSession& sess
 void DisconnectFromServer(ClientSession& session, LogSink& clientLog, Frontend& ui) {
     FtpClient& ftp = session.ftp();
     ui.runBlocking([&] {
-        ftp.Abort();  // without a connection this fails, and nothing else happens
-        ftp.Disconnect();
+        ftp.abort();  // without a connection this fails, and nothing else happens
+        ftp.disconnect();
     });
     clientLog.append("Dissconnected from server");
 }

@@ -40,7 +40,8 @@ bool IsPlainFileName(std::string_view name) {
 // records what it belongs to, so that a later download of the same name from the same host,
 // still announced at the same size, can go on where this one stopped.
 std::string PartialName(const std::string& name, const FtpClient& ftp, std::int64_t announced) {
-    return ".incoming-" + name + "." + ftp.Host + "-" + std::to_string(ftp.Port) + "." + std::to_string(announced) +
+    const FtpEndpoint& host = ftp.endpoint();
+    return ".incoming-" + name + "." + host.host + "-" + std::to_string(host.port) + "." + std::to_string(announced) +
            ".part";
 }
 
@@ -90,11 +91,11 @@ void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& 
     std::int64_t from = ResumeFrom(folder, name, partial, announced);
     try {
         try {
-            ftp.Get(name, incoming, from);
+            ftp.get(name, incoming, from);
         } catch (const FtpError& e) {
             if (e.kind() != FtpFailure::ResumeRefused) throw;
             SetHidden(incoming, false);  // Windows refuses to write a hidden file anew
-            ftp.Get(name, incoming, 0);  // the host cannot go on where it stopped: start over
+            ftp.get(name, incoming, 0);  // the host cannot go on where it stopped: start over
         }
         RequireAnnouncedSize(incoming, announced);
         SetHidden(incoming, false);  // the attribute would move with it
@@ -116,9 +117,9 @@ void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& 
 
 // A connection the host or a failure closed is opened and logged in again before a retry.
 void ReconnectIfClosed(FtpClient& ftp) {
-    if (ftp.Connected()) return;
-    ftp.Connect();
-    ftp.Login();
+    if (ftp.connected()) return;
+    ftp.connect();
+    ftp.login();
 }
 
 std::string PauseText(std::chrono::milliseconds pause) {
@@ -168,14 +169,14 @@ Outcome DownloadFile(const DownloadPlace& place, ClientSession& session, const s
     TransferState& state = session.transfer();
     state.CurrentDownloadName = name;
     // Only a connection that was there is made again: without one the operation ends at once.
-    const bool wasConnected = ftp.Connected();
+    const bool wasConnected = ftp.connected();
     for (std::size_t attempt = 0;; ++attempt) {
         // No connection, or image type refused: not caught here, the calling operation ends.
         try {
             ui.runBlocking([&] {
                 if (attempt > 0) ReconnectIfClosed(ftp);
-                ftp.TransferType(FtpTransferType::Binary);
-                state.ExpectedSize = ftp.Size(name);
+                ftp.setTransferType(FtpTransferType::Binary);
+                state.ExpectedSize = ftp.size(name).value_or(-1);  // -1: no size announced
             });
         } catch (const FtpError& e) {
             if (wasConnected && PauseBeforeRetry(session, name, e, attempt, clientLog, ui)) continue;

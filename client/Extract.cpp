@@ -79,14 +79,18 @@ Outcome EntryNotExtracted(const std::string& archivePath, const std::string& ent
 std::string NotExtractedLine(const Outcome& failure) { return failure.message() + " (" + failure.cause() + ")"; }
 
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, PercentMeter* percent) {
+                     const std::string& destination, PercentMeter* percent, const StopRequested& stop) {
     std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(errno));
     SetHidden(temporary, true);
     try {
         reader.read(
-            index, [fd](const char* data, std::size_t size) { WriteAll(fd, data, size); },
+            index,
+            [fd, &stop](const char* data, std::size_t size) {
+                if (stop && stop()) throw Error(kExtractionStopped);
+                WriteAll(fd, data, size);
+            },
             [percent](std::uint64_t done, std::uint64_t size) {
                 if (percent && size > 0)
                     percent->store(static_cast<int>(done * 100 / size), std::memory_order_relaxed);
@@ -108,10 +112,12 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
     }
 }
 
-ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent)
+ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent,
+                             StopRequested stop)
     : folder_(StripTrailingSeparators(std::move(extractFolder))),
       parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
-      percent_(percent) {
+      percent_(percent),
+      stop_(std::move(stop)) {
     if (folder_.empty()) folder_ = "/";
 }
 
@@ -221,10 +227,11 @@ void ExtractionRun::add(const std::string& archivePath) {
         planned.push_back({entry.index, std::move(destination), std::move(entry.info)});
     }
     job.done = std::async(std::launch::async, [reader = std::move(reader), planned = std::move(planned),
-                                               percent = percent_]() mutable {
+                                               percent = percent_, stop = stop_]() mutable {
         std::vector<Outcome> failed;
         for (const auto& entry : planned) {
-            Outcome written = ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent);
+            if (stop && stop()) break;
+            Outcome written = ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent, stop);
             if (!written) failed.push_back(std::move(written));
         }
         reader.reset();  // released now, not when the run ends

@@ -4,6 +4,7 @@
 // folder that the player replaced by a link (archives never make links) is written through.
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -30,18 +31,26 @@ Outcome EntryNotExtracted(const std::string& archivePath, const std::string& ent
 // Its line in the client log: "Not extracted : <entry> from <archive> (<cause>)".
 std::string NotExtractedLine(const Outcome& failure);
 
+// Asked before each entry and between blocks of data, from the threads that write; true once
+// the run is to end early (the window closes, a termination signal came). Empty: never.
+using StopRequested = std::function<bool()>;
+inline constexpr const char* kExtractionStopped = "The extraction was stopped.";
+
 // One extraction run: archives are opened, checked and given their folders in the order they
 // are added, then written on worker threads, several at once where they touch different files.
 // Temporary files that a killed earlier run left in the extract folder are removed first, and
 // in each folder behind a link as the run comes to write into it.
 class ExtractionRun {
 public:
-    ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent);
+    ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent,
+                  StopRequested stop = {});
     // Waits for the archives still being written.
     ~ExtractionRun();
     ExtractionRun(const ExtractionRun&) = delete;
     ExtractionRun& operator=(const ExtractionRun&) = delete;
 
+    // Once stop answers true, the entry being written is given up (it comes back from finish()
+    // with kExtractionStopped; its file keeps what it held) and no further entry is started.
     // Opens `archivePath` and prepares its entries. Throws (ending the run) when the archive is
     // missing, empty or not an archive, the extract folder is missing, or a folder cannot be
     // created. Entries whose names would lead outside the extract folder are passed over; they
@@ -72,6 +81,7 @@ private:
     std::string folder_;
     std::size_t parallel_;
     PercentMeter* percent_;
+    StopRequested stop_;
     bool cleaned_ = false;
     std::vector<Job> jobs_;
     std::set<std::string> verifiedFolders_;  // relative, already made
@@ -81,8 +91,8 @@ private:
 // Writes one entry's data to `destination` through a temporary file beside it, which replaces
 // the destination only when the data were read whole and correct and written whole. On failure
 // the temporary file is removed, the destination keeps what it held, and the failure comes back
-// with its cause (EntryNotExtracted).
+// with its cause (EntryNotExtracted). A stop between two blocks fails it the same way.
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, PercentMeter* percent);
+                     const std::string& destination, PercentMeter* percent, const StopRequested& stop = {});
 
 }  // namespace quorvel

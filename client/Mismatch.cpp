@@ -8,6 +8,7 @@
 
 #include "client/Download.h"
 #include "client/Extract.h"
+#include "client/Verify.h"
 #include "util/DirSearch.h"
 #include "util/Paths.h"
 
@@ -77,18 +78,23 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
     if (percent) *percent = 0;
     std::vector<Outcome> failures;
     ui.runBlocking([&] {
-        ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent);
+        ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent,
+                          [&ui] { return ui.stopping(); });
         // The entries not extracted are named once the archives added so far are done, also
         // when an archive ends the run.
         const auto finish = [&] {
             failures = run.finish();
             for (const auto& failure : failures) clientLog.append(NotExtractedLine(failure));
         };
+        std::vector<ItemResult> verified;
         try {
             for (const auto& item : request.items) {
+                if (ui.stopping()) break;  // the window closes or a signal came: the files written stay
                 const auto archive = FindArchive(downloadFolder, item.text);
+                verified.push_back({item.text, archive.has_value()});
                 if (!archive) {
                     clientLog.append("No archive found : " + item.text);
+                    verified.back().failures.push_back(Outcome::Failure("No archive found : " + item.text, {}));
                     continue;
                 }
                 run.add(JoinPath(downloadFolder, *archive));
@@ -98,6 +104,9 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
             throw;
         }
         finish();
+        if (!request.verifyWith || ui.stopping()) return;
+        AssignExtractionFailures(verified, failures);
+        VerifyItems(verified, *request.verifyWith, request.extractFolder, clientLog);
     });
     return failures;
 }

@@ -26,12 +26,16 @@ struct ExtractRequest {
     std::vector<CheckItem> items;  // the whole mismatch list, ticked or not
     bool foldersPicked = false;    // both folder fields hold a text
     std::string downloadFolder, extractFolder;
+    // When set, every item whose archive was found is checked where it landed once the run is
+    // done, with its lines and the summary in the client log (see VerifyItems).
+    const ServerAddonList* verifyWith = nullptr;
 };
 // "Extract the Zip's": unpacks the archive of every item below the extract folder ("No archive
 // found : " and the item in the client log when there is none). "Nothing in the difference
 // list" and " Define download or Extract folder please !" as guards. Every entry that was not
 // extracted gets a "Not extracted : <entry> from <archive> (<cause>)" line in the client log, also
 // when a failure ends the run, which is then thrown; returns those entries, each with its cause.
+// Ends within moments once ui.stopping() answers true, every file whole: the old one or the new.
 std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, PercentMeter* percent,
                                     Frontend& ui);
 // "Remove ZipFiles": deletes the download folder's archives, logging each name.

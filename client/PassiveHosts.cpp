@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <exception>
 
 #include "util/IniFile.h"
+#include "util/SettingsLocation.h"
 
 namespace quorvel {
 
@@ -15,25 +14,10 @@ namespace {
 
 constexpr const char* kSection = "PassiveHosts";
 constexpr const char* kPassive = "passive";
-constexpr const char* kSettingsName = "quorvel.ini";
 
 // "address port": a blank keeps the port apart from an IPv6 address, and a key line cannot
 // start with "[", which would begin a section.
 std::string KeyOf(const std::string& host, int port) { return host + " " + std::to_string(port); }
-
-std::string UserSettingsFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/quorvel";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/quorvel";
-}
-
-std::string ProgramFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    const std::string exe = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
 
 }  // namespace
 
@@ -56,11 +40,6 @@ bool PassiveHosts::remember(const std::string& host, int port) const {
     }
 }
 
-std::string PassiveHosts::SharedSettingsFile() {
-    if (const char* named = std::getenv("QUORVEL_SETTINGS_FILE"); named && *named) return named;
-    const std::string beside = ProgramFolder() + "/" + kSettingsName;
-    if (::access(beside.c_str(), W_OK) == 0) return beside;
-    return UserSettingsFolder() + "/" + kSettingsName;
-}
+std::string PassiveHosts::SharedSettingsFile() { return SettingsLocationOf(kWindowSettingsName).file; }
 
 }  // namespace quorvel

@@ -15,8 +15,7 @@ public:
     // Adds the host to the section; false when the file could not be written (the run goes on).
     bool remember(const std::string& host, int port) const;
 
-    // The settings file the window uses, as the CLI finds it: $QUORVEL_SETTINGS_FILE when set;
-    // "quorvel.ini" beside this program when it is there; otherwise the per-user one.
+    // The window's settings file, where the window saves it (SettingsLocationOf).
     static std::string SharedSettingsFile();
 
 private:

@@ -61,4 +61,39 @@ std::vector<Outcome> VerifyItem(const ServerAddonList& server, const std::string
     return failures;
 }
 
+void AssignExtractionFailures(std::vector<ItemResult>& items, std::vector<Outcome> failures) {
+    for (auto& failure : failures) {
+        const auto owner = std::find_if(items.begin(), items.end(), [&](const ItemResult& item) {
+            return failure.message().ends_with(" from " + item.name);
+        });
+        if (owner != items.end()) {
+            owner->failures.push_back(std::move(failure));
+            continue;
+        }
+        for (auto& item : items)
+            if (item.delivered) item.failures.push_back(failure);
+    }
+}
+
+VerifyCounts VerifyItems(std::vector<ItemResult>& items, const ServerAddonList& server,
+                         const std::string& extractFolder, LogSink& clientLog) {
+    VerifyCounts counts;
+    for (auto& item : items) {
+        if (item.delivered && item.failures.empty()) {
+            for (auto& failure : VerifyItem(server, item.name, extractFolder)) {
+                clientLog.append(failure.describe());
+                item.failures.push_back(std::move(failure));
+            }
+        }
+        ++counts.listed;
+        counts.delivered += item.delivered;
+        if (item.delivered && item.failures.empty()) ++counts.verified;
+        else ++counts.failed;
+    }
+    clientLog.append("Sync : " + std::to_string(counts.listed) + " items listed, " + std::to_string(counts.delivered) +
+                     " delivered, " + std::to_string(counts.verified) + " verified, " + std::to_string(counts.failed) +
+                     " failed");
+    return counts;
+}
+
 }  // namespace quorvel

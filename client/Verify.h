@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "inventory/AddonLists.h"
+#include "util/LogSink.h"
 #include "util/Outcome.h"
 
 namespace quorvel {
@@ -18,5 +19,26 @@ std::string LandedPath(const std::string& extractFolder, const std::string& addo
 // ("Verify failed : <addon name> from <download name>", with the cause). Empty when all match.
 std::vector<Outcome> VerifyItem(const ServerAddonList& server, const std::string& downloadName,
                                 const std::string& extractFolder);
+
+// What became of one item of the mismatch list in a run.
+struct ItemResult {
+    std::string name;        // its download name
+    bool delivered = false;  // its archive arrived, or its files were already in place
+    std::vector<Outcome> failures;
+};
+
+// Gives each failure of an extraction to the item whose archive it names ("... from <name>");
+// one that names no single item spoils every delivered item.
+void AssignExtractionFailures(std::vector<ItemResult>& items, std::vector<Outcome> failures);
+
+struct VerifyCounts {
+    std::size_t listed = 0, delivered = 0, verified = 0, failed = 0;
+};
+
+// Checks every delivered item that has not failed yet where it landed. Each mismatch becomes a
+// failure of its item and a "Verify failed : ..." line in the client log; the summary line
+// "Sync : <n> items listed, <n> delivered, <n> verified, <n> failed" ends the log.
+VerifyCounts VerifyItems(std::vector<ItemResult>& items, const ServerAddonList& server,
+                         const std::string& extractFolder, LogSink& clientLog);
 
 }  // namespace quorvel

@@ -124,14 +124,14 @@ void FtpClient::finishCancelled() {
     context_.setInterrupt(nullptr);  // the goodbye itself must not be cut short
     try {
         if (control_.open()) {
-            const auto until = Clock::now() + limits.cancelReplyWait;
+            const auto until = Clock::now() + limits_.cancelReplyWait;
             control_.send("ABOR");
             for (int i = 0; i < kMaxRepliesAfterAbor && Clock::now() < until; ++i) {
                 Reply answer = control_.read(std::chrono::duration_cast<Milliseconds>(until - Clock::now()));
                 if (answer.is({225, 226}) || answer.code >= 500) break;
             }
             control_.send("QUIT");
-            control_.read(limits.quitReplyWait);
+            control_.read(limits_.quitReplyWait);
         }
     } catch (...) {  // a host that no longer answers is left as it is
     }
@@ -152,39 +152,39 @@ void FtpClient::requireConnected() const {
 
 Reply FtpClient::command(const std::string& line) {
     control_.send(line);
-    return reply(limits.replyTimeout);
+    return reply(limits_.replyTimeout);
 }
 
 Reply FtpClient::reply(std::chrono::milliseconds timeout) { return control_.read(timeout, &cancelRequested_); }
 
 // The reply that ends a transfer; a 1xx not read before the data is passed over.
 Reply FtpClient::finalReply() {
-    Reply done = reply(limits.replyTimeout);
-    for (int i = 0; i < kMaxPreliminaryReplies && done.preliminary(); ++i) done = reply(limits.replyTimeout);
+    Reply done = reply(limits_.replyTimeout);
+    for (int i = 0; i < kMaxPreliminaryReplies && done.preliminary(); ++i) done = reply(limits_.replyTimeout);
     return done;
 }
 
-void FtpClient::Connect() {
+void FtpClient::connect() {
     guarded([&] {
         if (control_.open()) {
             control_.close();  // the open connection goes, without QUIT
             throw FtpError("Already connected.", FtpFailure::Permanent);
         }
-        if (Host.empty()) throw FtpError("No host to connect to.", FtpFailure::Permanent);
-        if (Port < 1 || Port > 65535)
-            throw FtpError("Port " + std::to_string(Port) + " is not a valid port.", FtpFailure::Permanent);
-        passive_ = startPassive;
+        if (endpoint_.host.empty()) throw FtpError("No host to connect to.", FtpFailure::Permanent);
+        if (endpoint_.port < 1 || endpoint_.port > 65535)
+            throw FtpError("Port " + std::to_string(endpoint_.port) + " is not a valid port.", FtpFailure::Permanent);
+        passive_ = startPassive_;
         passiveNeeded_ = false;
         openControl();
     });
 }
 
 void FtpClient::openControl() {
-    control_ = ControlChannel(net::ConnectTcp(context_, Host, Port, Clock::now() + limits.replyTimeout),
-                              limits.replyTimeout);
+    const auto until = Clock::now() + limits_.replyTimeout;
+    control_ = ControlChannel(net::ConnectTcp(context_, endpoint_.host, endpoint_.port, until), limits_.replyTimeout);
     try {
-        Reply greeting = reply(limits.replyTimeout);
-        while (greeting.preliminary()) greeting = reply(limits.replyTimeout);
+        Reply greeting = reply(limits_.replyTimeout);
+        while (greeting.preliminary()) greeting = reply(limits_.replyTimeout);
         if (greeting.code != 220) throw ReplyError(greeting);
     } catch (...) {
         control_.close();
@@ -194,17 +194,17 @@ void FtpClient::openControl() {
         command("SYST");
         command("FEAT");
     } catch (...) {
-        Disconnect();
+        disconnect();
         throw;
     }
 }
 
-void FtpClient::Login() {
+void FtpClient::login() {
     guarded([&] {
         requireConnected();
-        Reply answer = command("USER " + Username);
+        Reply answer = command("USER " + endpoint_.username);
         if (answer.code == 331) {
-            answer = command("PASS " + Password);
+            answer = command("PASS " + endpoint_.password);
             if (answer.code != 230) throw ReplyError(answer);
         } else if (!answer.is({230, 232})) {
             throw ReplyError(answer);  // 332 too: no account is configured
@@ -215,9 +215,9 @@ void FtpClient::Login() {
     });
 }
 
-void FtpClient::TransferType(FtpTransferType type) {
+void FtpClient::setTransferType(FtpTransferType type) {
     guarded([&] {
-        if (type != type_ && Connected()) {
+        if (type != type_ && connected()) {
             Reply answer = command(std::string("TYPE ") + TypeLetter(type));
             if (!answer.positive()) throw ReplyError(answer);
         }
@@ -225,22 +225,22 @@ void FtpClient::TransferType(FtpTransferType type) {
     });
 }
 
-std::vector<std::string> FtpClient::List() {
+std::vector<std::string> FtpClient::list() {
     return guarded([&] {
         requireConnected();
         const FtpTransferType previous = type_;
-        TransferType(FtpTransferType::Ascii);
-        TextSink sink(limits.maxListingBytes);
+        setTransferType(FtpTransferType::Ascii);
+        TextSink sink(limits_.maxListingBytes);
         try {
             transfer({"LIST"}, sink);
         } catch (...) {
             try {
-                TransferType(previous);
+                setTransferType(previous);
             } catch (...) {  // the transfer's failure is the one to report
             }
             throw;
         }
-        TransferType(previous);
+        setTransferType(previous);
 
         std::vector<std::string> lines;
         std::size_t start = 0;
@@ -256,15 +256,16 @@ std::vector<std::string> FtpClient::List() {
     });
 }
 
-std::int64_t FtpClient::Size(const std::string& name) {
-    return guarded([&] {
+std::optional<std::int64_t> FtpClient::size(const std::string& name) {
+    return guarded([&]() -> std::optional<std::int64_t> {
         requireConnected();
         Reply answer = command("SIZE " + name);
-        return answer.code == 213 ? ParseSizeText(answer.text()) : std::int64_t{-1};
+        if (answer.code != 213) return std::nullopt;
+        return ParseSizeText(answer.text());
     });
 }
 
-void FtpClient::Get(const std::string& name, const std::string& localPath, std::int64_t restartAt) {
+void FtpClient::get(const std::string& name, const std::string& localPath, std::int64_t restartAt) {
     guarded([&] {
         requireConnected();
         FileSink sink(localPath, restartAt);
@@ -272,7 +273,7 @@ void FtpClient::Get(const std::string& name, const std::string& localPath, std::
     });
 }
 
-void FtpClient::Get(const std::string& name, const FtpDataSink& target, std::int64_t restartAt) {
+void FtpClient::get(const std::string& name, const FtpDataSink& target, std::int64_t restartAt) {
     guarded([&] {
         requireConnected();
         CallbackSink sink(target);
@@ -302,7 +303,7 @@ void FtpClient::transfer(const Request& request, Sink& sink) {
 void FtpClient::reconnectPassive() {
     control_.close();
     openControl();
-    Login();
+    login();
     passive_ = true;
 }
 
@@ -323,7 +324,7 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
     control_.send(request.line);
 
     bool started = false;  // the host's 1xx reply came: it is on its way
-    auto deadline = Clock::now() + limits.dataConnectTimeout;
+    auto deadline = Clock::now() + limits_.dataConnectTimeout;
     // The host's first reply decides, and some hosts connect before they send it.
     const auto startReply = [&](const Reply& start) {
         if (start.is({425, 426})) return false;  // the host could not connect
@@ -342,9 +343,9 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
             ready = Ready::First;
         }
         if (ready == Ready::First) {
-            auto data = listener.accept(Clock::now() + limits.dataConnectTimeout);
+            auto data = listener.accept(Clock::now() + limits_.dataConnectTimeout);
             if (!data) throw Error("Cannot accept the data connection: Accept timed out.");
-            if (!started && !startReply(reply(limits.replyTimeout))) return ActiveOutcome::PassiveHere;
+            if (!started && !startReply(reply(limits_.replyTimeout))) return ActiveOutcome::PassiveHere;
             receive(std::move(*data), sink);
             return ActiveOutcome::Done;
         }
@@ -354,11 +355,11 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
             drainAfterAbor();
             return ActiveOutcome::PassiveHere;
         }
-        Reply late = reply(limits.replyTimeout);
+        Reply late = reply(limits_.replyTimeout);
         if (!started) {
             if (!startReply(late)) return ActiveOutcome::PassiveHere;
             started = true;
-            deadline = Clock::now() + limits.dataConnectTimeout;
+            deadline = Clock::now() + limits_.dataConnectTimeout;
             continue;
         }
         if (late.is({425, 426})) return ActiveOutcome::PassiveHere;
@@ -389,7 +390,7 @@ net::SyncSocket FtpClient::openPassive() {
     }
     host.port(*port);
     net::SyncSocket data(context_);
-    data.connect(host, Clock::now() + limits.dataConnectTimeout);
+    data.connect(host, Clock::now() + limits_.dataConnectTimeout);
     return data;
 }
 
@@ -411,22 +412,29 @@ void FtpClient::receive(net::SyncSocket data, Sink& sink) {
         closeData();
         finishAborted();
     }
-    std::vector<char> buffer(limits.blockBytes > 0 ? limits.blockBytes : 1);
+    std::vector<char> buffer(limits_.blockBytes > 0 ? limits_.blockBytes : 1);
     std::int64_t count = 0;
     if (events_.begin) events_.begin(0);
     try {
         for (bool more = true; more;) {
             std::size_t filled = 0;
-            while (filled < buffer.size()) {
-                const auto got = data.readSome(buffer.data() + filled, buffer.size() - filled,
-                                               Clock::now() + limits.transferStallTimeout);
-                if (!got) throw Error("The data connection stalled.");
-                const std::size_t n = *got;
-                if (n == 0) {
-                    more = false;
-                    break;
+            try {
+                while (filled < buffer.size()) {
+                    const auto got = data.readSome(buffer.data() + filled, buffer.size() - filled,
+                                                   Clock::now() + limits_.transferStallTimeout);
+                    if (!got) throw Error("The data connection stalled.");
+                    const std::size_t n = *got;
+                    if (n == 0) {
+                        more = false;
+                        break;
+                    }
+                    filled += n;
                 }
-                filled += n;
+            } catch (...) {
+                // What arrived before the connection failed or was cancelled is kept: a resumed
+                // download goes on after it.
+                if (filled > 0) sink.write(buffer.data(), filled);
+                throw;
             }
             if (filled == 0) break;
             sink.write(buffer.data(), filled);
@@ -456,7 +464,7 @@ void FtpClient::drainAfterAbor() {
     control_.send("ABOR");
     // A host may first answer the transfer (425, 426) and then the ABOR itself (225, 226).
     for (int i = 0; i < kMaxRepliesAfterAbor; ++i) {
-        Reply answer = reply(limits.replyTimeout);
+        Reply answer = reply(limits_.replyTimeout);
         if (answer.is({225, 226}) || answer.code >= 500) return;
     }
 }
@@ -466,13 +474,13 @@ void FtpClient::finishAborted() {
     try {
         drainAfterAbor();
         // A host that had already finished answers the transfer (226) and the ABOR (225) apart.
-        control_.read(limits.abortSettleWait);
+        control_.read(limits_.abortSettleWait);
     } catch (...) {
     }
     throw Error("Transfer aborted.");
 }
 
-void FtpClient::Abort() {
+void FtpClient::abort() {
     if (transferring_) {
         // Another thread is inside a transfer: break its data connection off; it sends ABOR.
         abortRequested_ = true;
@@ -483,15 +491,15 @@ void FtpClient::Abort() {
     if (cancelRequested_) throw Cancelled();
     requireConnected();
     control_.send("ABOR");
-    control_.read(limits.replyTimeout);
+    control_.read(limits_.replyTimeout);
 }
 
-void FtpClient::Disconnect() {
+void FtpClient::disconnect() {
     if (!control_.open()) return;
     context_.setInterrupt(nullptr);  // QUIT goes out even after cancel()
     try {
         control_.send("QUIT");
-        control_.read(limits.quitReplyWait);
+        control_.read(limits_.quitReplyWait);
     } catch (...) {  // leaving anyway
     }
     context_.setInterrupt(&cancelRequested_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,55 +41,62 @@ struct FtpWorkEvents {
     std::function<void()> end;
 };
 
+// Where the next connect() goes and whom login() presents.
+struct FtpEndpoint {
+    std::string host;
+    int port = 21;
+    std::string username;
+    std::string password;
+};
+
 // Receives a download's bytes in order.
 using FtpDataSink = std::function<void(const char* bytes, std::size_t size)>;
 
 class FtpClient {
 public:
-    FtpClient() { context_.setInterrupt(&cancelRequested_); }
+    explicit FtpClient(FtpClientLimits limits = {}) : limits_(limits) { context_.setInterrupt(&cancelRequested_); }
     ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    // Used by the next Connect and Login.
-    std::string Host;
-    int Port = 21;
-    std::string Username;
-    std::string Password;
-    // The next Connect runs every transfer passive from the start (the host is known to need it).
-    bool startPassive = false;
-
-    FtpClientLimits limits;
+    // Used by the next connect() and login().
+    void setEndpoint(FtpEndpoint endpoint) { endpoint_ = std::move(endpoint); }
+    const FtpEndpoint& endpoint() const { return endpoint_; }
+    // Set between operations, not while one runs.
+    void setLimits(const FtpClientLimits& limits) { limits_ = limits; }
+    const FtpClientLimits& limits() const { return limits_; }
+    // The next connect() runs every transfer passive from the start (the host is known to need it).
+    void setStartPassive(bool startPassive) { startPassive_ = startPassive; }
     void setWorkEvents(FtpWorkEvents events) { events_ = std::move(events); }
 
     // Opens the control connection, accepts the greeting only as 220 (after any 1xx), then
     // sends SYST and FEAT. Fails on an open connection (closing it without QUIT), an empty
     // host, a port outside 1..65535, an unreachable host or another greeting. Every failure
     // closes the connection; QUIT goes first only once the greeting was accepted.
-    void Connect();
-    bool Connected() const { return control_.open(); }
+    void connect();
+    bool connected() const { return control_.open(); }
     // USER, and PASS after 331; success is 230 or 232 to USER, or 230 to PASS. Then FEAT and
     // the current transfer type. Fails with the host's text.
-    void Login();
+    void login();
     // LIST without argument in ASCII type; the listing's lines.
-    std::vector<std::string> List();
-    // The size the host announces for `name`; -1 when it gives none.
-    std::int64_t Size(const std::string& name);
+    std::vector<std::string> list();
+    // The size the host announces for `name`; none when it gives none.
+    std::optional<std::int64_t> size(const std::string& name);
     // Fetches `name` whole into `localPath`, created anew (an existing file is truncated).
     // With `restartAt` > 0 the file's first `restartAt` bytes are kept (anything past them is
     // cut off), REST asks the host to start there and the rest is appended; a host that refuses
     // REST fails with FtpFailure::ResumeRefused, and the caller starts over.
-    void Get(const std::string& name, const std::string& localPath, std::int64_t restartAt = 0);
+    void get(const std::string& name, const std::string& localPath, std::int64_t restartAt = 0);
     // The same into the caller's sink, which receives the bytes from `restartAt` on.
-    void Get(const std::string& name, const FtpDataSink& sink, std::int64_t restartAt = 0);
+    void get(const std::string& name, const FtpDataSink& sink, std::int64_t restartAt = 0);
     // Sends TYPE when the type changes while connected.
-    void TransferType(FtpTransferType type);
+    void setTransferType(FtpTransferType type);
     FtpTransferType transferType() const { return type_; }
     // ABOR. Without a transfer running, waits for one reply of any code. Called from another
     // thread while a transfer runs, it breaks that transfer off, which then fails.
-    void Abort();
+    void abort();
     // QUIT when connected, a reply read within a moment, then the connection is closed.
-    void Disconnect();
+    void disconnect();
     // From any thread: ends the running transfer or wait within about 2 s. The engine sends
     // ABOR and QUIT where the host still answers, closes the connection and throws FtpError
     // (FtpFailure::Cancelled); every later call throws the same until clearCancel().
@@ -96,11 +104,11 @@ public:
     bool cancelled() const { return cancelRequested_; }
     void clearCancel() { cancelRequested_ = false; }
 
-    // True while the connection runs its transfers passive: since startPassive, or since active
+    // True while the connection runs its transfers passive: since setStartPassive(true), or since active
     // mode failed on this connection.
     bool passive() const { return passive_; }
-    // True once active mode failed with this host since Connect (refused, or the data connection
-    // never came): the caller remembers it and sets startPassive next time.
+    // True once active mode failed with this host since connect() (refused, or the data connection
+    // never came): the caller remembers it and starts passive next time.
     bool passiveNeeded() const { return passiveNeeded_; }
 
 private:
@@ -133,6 +141,9 @@ private:
     void finishAborted();
     void drainAfterAbor();
 
+    FtpEndpoint endpoint_;
+    FtpClientLimits limits_;
+    bool startPassive_ = false;
     net::SyncContext context_;  // runs the waits of every socket below, on the calling thread
     ftpclient::ControlChannel control_;
     FtpWorkEvents events_;
@@ -142,7 +153,7 @@ private:
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> transferring_{false};
     std::atomic<bool> abortRequested_{false};
-    std::mutex dataMutex_;  // guards data_, which Abort may reach from another thread
+    std::mutex dataMutex_;  // guards data_, which abort() may reach from another thread
     net::SyncSocket* data_ = nullptr;
 };
 

@@ -22,8 +22,9 @@ public:
     // off its own thread and keeps painting meanwhile; the CLI simply calls it.
     virtual void runBlocking(const std::function<void()>& work) { work(); }
 
-    // True once the window has been closed while an operation runs: a long operation then ends
-    // at its next step, quietly, so that the program can end. Asked from blocking work too.
+    // True once the window has been closed (or a termination signal came) while an operation
+    // runs: a long operation then ends at its next step, quietly, so that the program can end.
+    // Asked from worker threads too.
     virtual bool stopping() const { return false; }
 };
 

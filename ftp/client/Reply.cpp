@@ -124,11 +124,11 @@ std::optional<std::uint16_t> ParsePasvPort(std::string_view text) {
     return static_cast<std::uint16_t>(port);
 }
 
-std::int64_t ParseSizeText(std::string_view text) {
+std::optional<std::int64_t> ParseSizeText(std::string_view text) {
     text = Trim(text);
     auto blank = text.find(' ');
     if (blank != std::string_view::npos) text.remove_prefix(blank + 1);
-    return WholeNumber<std::int64_t>(text).value_or(-1);
+    return WholeNumber<std::int64_t>(text);
 }
 
 }  // namespace quorvel::ftpclient

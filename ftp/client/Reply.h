@@ -61,7 +61,7 @@ std::optional<std::uint16_t> ParseEpsvPort(std::string_view text);
 // The port of a 227 reply, "(h1,h2,h3,h4,p1,p2)"; nothing when the text holds none.
 std::optional<std::uint16_t> ParsePasvPort(std::string_view text);
 // A 213 reply's number: the text trimmed, everything up to its first blank dropped, the rest
-// read as a whole number; -1 when it is none.
-std::int64_t ParseSizeText(std::string_view text);
+// read as a whole number; nothing when it is none.
+std::optional<std::int64_t> ParseSizeText(std::string_view text);
 
 }  // namespace quorvel::ftpclient

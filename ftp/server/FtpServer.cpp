@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "ftp/net/DescriptorReserve.h"
 #include "util/Errors.h"
 
 namespace quorvel::ftpserver {
@@ -11,7 +12,8 @@ namespace {
 
 constexpr int kBacklog = 128;
 constexpr int kPortZeroAttempts = 20;  // for a free port that is free on both IPv4 and IPv6
-// Out of descriptors: the running connections get a moment before the next accept.
+// Out of descriptors with no reserve to spend: the running connections get a moment before
+// the next accept.
 constexpr net::Milliseconds kNoDescriptorPause{50};
 
 [[noreturn]] void BindFailure(const net::ErrorCode& error) {
@@ -40,10 +42,38 @@ net::ErrorCode Listen(net::Tcp::acceptor& acceptor, const net::Tcp::endpoint& ad
     return error;
 }
 
+std::string Refusal() { return FormatReply(ReplyCode::ServiceNotAvailable, Text::ClosingControl); }
+
 // One connection too many: told so, and closed.
 net::Task<void> Refuse(net::Tcp::socket socket, net::Milliseconds limit) {
-    const std::string refusal = FormatReply(ReplyCode::ServiceNotAvailable, Text::ClosingControl);
-    co_await net::WriteAll(socket, refusal, limit);
+    co_await net::WriteAll(socket, Refusal(), limit);
+}
+
+bool OutOfDescriptors(const net::ErrorCode& error) {
+    return error == asio::error::no_descriptors || error.value() == ENFILE;
+}
+
+// The process has no descriptor left, so the waiting connection cannot be accepted the usual
+// way and would hang in the queue. The reserve makes room to accept it, refuse it at once (the
+// short reply fits a fresh socket's buffer, no wait) and close it. False when there was no
+// reserve to spend.
+bool RefuseWithReserve(net::Tcp::acceptor& listener, net::DescriptorReserve& reserve) {
+    if (!reserve.held()) {
+        reserve.take();
+        return false;
+    }
+    reserve.release();
+    {
+        net::ErrorCode error;
+        net::Tcp::socket socket(listener.get_executor());
+        listener.non_blocking(true, error);  // an accept that finds the queue empty must not block the loop
+        if (!error) listener.accept(socket, error);
+        if (!error) socket.non_blocking(true, error);
+        if (!error) socket.send(asio::buffer(Refusal()), 0, error);
+        socket.close(error);
+    }
+    reserve.take();
+    return true;
 }
 
 }  // namespace
@@ -93,6 +123,7 @@ void FtpServer::stop() {
 }
 
 net::Task<void> FtpServer::acceptLoop(net::Tcp::acceptor listener) {
+    net::DescriptorReserve reserve;
     while (true) {
         // Each connection gets a strand of its own: its steps never run at once on two threads.
         net::Tcp::socket socket(asio::make_strand(listener.get_executor()));
@@ -100,8 +131,8 @@ net::Task<void> FtpServer::acceptLoop(net::Tcp::acceptor listener) {
         co_await listener.async_accept(socket, asio::redirect_error(asio::use_awaitable, error));
         if (error == asio::error::operation_aborted) co_return;
         if (error) {
-            const bool outOfDescriptors = error == asio::error::no_descriptors || error.value() == ENFILE;
-            if (outOfDescriptors) co_await net::Pause(kNoDescriptorPause);
+            if (OutOfDescriptors(error) && !RefuseWithReserve(listener, reserve))
+                co_await net::Pause(kNoDescriptorPause);
             continue;
         }
         // Replies are small and often come in pairs (150, then 226): send each at once.

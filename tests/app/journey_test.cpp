@@ -97,6 +97,9 @@ TEST(Journey, AddonsTravelFromHostToPlayerByClicking) {
     const std::string log = player.find<QPlainTextEdit>("Memo3")->toPlainText().toStdString();
     EXPECT_NE(log.find("connected to server"), std::string::npos) << log;
     EXPECT_EQ(log.find("Something is wrong !"), std::string::npos) << log;
+    // Every extracted item was checked against the keys the host lists.
+    EXPECT_NE(log.find("Sync : 3 items listed, 3 delivered, 3 verified, 0 failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Verify failed : "), std::string::npos) << log;
     EXPECT_NE(host.find<QPlainTextEdit>("Memo2")->toPlainText().indexOf("Sombody Connect : "), -1);
 
     // Every extracted addon has the key the host listed; nothing else in the folder changed.

@@ -31,8 +31,7 @@ struct Client {
     explicit Client(int port) {
         ws.host = "127.0.0.1";
         ws.port = std::to_string(port);
-        session.ftp().limits.replyTimeout = 2s;
-        session.ftp().limits.dataConnectTimeout = 300ms;
+        session.ftp().setLimits({.replyTimeout = 2s, .dataConnectTimeout = 300ms});
     }
     void connect() { ws.connect(session, ui); }
     std::vector<std::string> log() const { return WithoutRates(ws.log.lines()); }
@@ -100,7 +99,7 @@ TEST(ClientConnection, FailuresShowTheirMessageAndLogOnlyWhatSucceeded) {
         EXPECT_EQ(c.ui.messages, (std::vector<RecordingFrontend::Message>{{Notice::Guard, std::string(message)}}))
             << what;
         EXPECT_EQ(c.log(), log) << what;
-        EXPECT_FALSE(c.session.ftp().Connected()) << what;
+        EXPECT_FALSE(c.session.ftp().connected()) << what;
     }
     EXPECT_EQ(host.commands().back(), "QUIT");  // a refused login closes with QUIT
 }
@@ -116,8 +115,8 @@ TEST(ClientConnection, PortThatIsNoNumberStopsBeforeAnyTraffic) {
         EXPECT_STREQ(e.what(), "'2l' is not a valid integer value");
     }
     EXPECT_TRUE(c.ws.log.lines().empty());
-    EXPECT_EQ(c.session.ftp().Host, "127.0.0.1");  // the host is already set, the port is not
-    EXPECT_EQ(c.session.ftp().Port, 21);
+    EXPECT_EQ(c.session.ftp().endpoint().host, "127.0.0.1");  // the host is already set, the port is not
+    EXPECT_EQ(c.session.ftp().endpoint().port, 21);
     EXPECT_EQ(host.sessionsStarted(), 0);
 }
 
@@ -127,7 +126,7 @@ TEST(ClientConnection, SecondConnectWhileConnectedClosesAndAThirdConnectsAfresh)
     c.connect();
     c.connect();
     EXPECT_EQ(c.ui.messages.at(0).text, "Maybe the server is not running");
-    EXPECT_FALSE(c.session.ftp().Connected());
+    EXPECT_FALSE(c.session.ftp().connected());
     ASSERT_TRUE(host.waitSessionsEnded(1));
     for (auto& command : host.commands()) EXPECT_NE(command, "QUIT");
     c.connect();
@@ -143,7 +142,7 @@ TEST(ClientConnection, DissconnectSendsAborThenQuitAndFailsWithoutAConnection) {
     c.connect();
     c.ws.disconnect(c.session, c.ui);
     EXPECT_EQ(c.ws.log.lines().back(), "Dissconnected from server");
-    EXPECT_FALSE(c.session.ftp().Connected());
+    EXPECT_FALSE(c.session.ftp().connected());
     ASSERT_TRUE(host.waitSessionsEnded(1));
     auto commands = host.commands();
     EXPECT_EQ(Lines(commands.end() - 2, commands.end()), (Lines{"ABOR", "QUIT"}));
@@ -155,7 +154,7 @@ TEST(ClientConnection, ListingThatNeverArrivesIsSilentAndStaysLoggedIn) {
     c.connect();
     EXPECT_TRUE(c.ui.messages.empty());
     EXPECT_EQ(c.log(), (Lines{"trying to connect to server...", "trying to login to server..."}));
-    EXPECT_TRUE(c.session.ftp().Connected());
+    EXPECT_TRUE(c.session.ftp().connected());
 }
 
 TEST(ClientConnection, ListingReachesAHostBehindNatInPassiveMode) {

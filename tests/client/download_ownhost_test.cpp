@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(test::WaitForPort(port)) << host->output();
         ws.port = std::to_string(port);
         ws.downloadField = ws.downloadFolder = downloads.str();
-        session.ftp().limits.replyTimeout = 5s;
+        session.ftp().setLimits({.replyTimeout = 5s});
     }
 
     static std::string RandomBytes(std::size_t size) {
@@ -83,7 +83,7 @@ TEST_F(OwnHost, WrongPasswordIsRefused) {
     ws.connect(session, ui);
     EXPECT_EQ(ui.messages.at(0).text, "Wrong password or loginname !");
     EXPECT_EQ(ws.log.lines(), Lines{"trying to connect to server..."});
-    EXPECT_FALSE(session.ftp().Connected());
+    EXPECT_FALSE(session.ftp().connected());
 }
 
 }  // namespace

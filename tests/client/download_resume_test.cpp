@@ -54,7 +54,7 @@ TEST(ClientDownloadResume, MatchingPartialIsContinuedOthersStartOver) {
         player.useFolders(folder.str());
         test::RecordingFrontend ui;
         ClientSession session;
-        session.ftp().limits.replyTimeout = 2s;
+        session.ftp().setLimits({.replyTimeout = 2s});
         session.retryPauses.clear();
         player.connect(session, ui);
         EXPECT_TRUE(player.download(session, ui, "a.zip")) << what;
@@ -81,9 +81,8 @@ TEST(ClientDownloadResume, CancelledDownloadKeepsItsPartialAndTheRerunSendsRest)
         player.useFolders(folder.str());
         test::RecordingFrontend ui;
         ClientSession session;
-        session.ftp().limits.replyTimeout = 2s;
+        session.ftp().setLimits({.replyTimeout = 2s, .blockBytes = 4096});  // written out block by block
         session.retryPauses.clear();
-        session.ftp().limits.blockBytes = 4096;  // written out block by block
         player.connect(session, ui);
         std::jthread canceller;
         if (cancelPartWay)

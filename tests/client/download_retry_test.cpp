@@ -41,7 +41,7 @@ TEST(ClientDownloadRetry, TransientFailuresAreRetriedPermanentOnesAreNot) {
         player.useFolders(folder.str());
         test::RecordingFrontend ui;
         ClientSession session;
-        session.ftp().limits.replyTimeout = 2s;
+        session.ftp().setLimits({.replyTimeout = 2s});
         session.retryPauses = {1ms, 2ms};
         player.connect(session, ui);
         folder.write("a.zip", "the earlier copy");

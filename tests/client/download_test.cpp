@@ -40,9 +40,7 @@ struct Client {
     explicit Client(int port, std::size_t blockBytes = 256 * 1024) {
         ws.port = std::to_string(port);
         ws.downloadField = ws.downloadFolder = folder.str();
-        session.ftp().limits.replyTimeout = 2s;
-        session.ftp().limits.dataConnectTimeout = 300ms;
-        session.ftp().limits.blockBytes = blockBytes;
+        session.ftp().setLimits({.replyTimeout = 2s, .dataConnectTimeout = 300ms, .blockBytes = blockBytes});
         ws.connect(session, ui);
         EXPECT_EQ(ws.log.lines().back(), "connected to server");
         ws.log.clear();
@@ -193,7 +191,7 @@ TEST(ClientDownload, GuardsAndMissingConnection) {
     EXPECT_EQ(c.session.transfer().CurrentDownloadName, "");
 
     c.ws.downloadField = c.folder.str();
-    c.session.ftp().Disconnect();
+    c.session.ftp().disconnect();
     EXPECT_THROW(c.download("a.zip"), Error);
     EXPECT_TRUE(c.ws.log.lines().empty());
 }

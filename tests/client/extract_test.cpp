@@ -186,6 +186,34 @@ TEST_F(ExtractTest, AnEntryWhoseDataFailKeepsTheEarlierFileAndIsNamed) {
     }
 }
 
+// Answers "stop" from the `after`+1-th time it is asked: the window closing, or a signal, at a
+// chosen step of a run.
+class StopsAfter : public test::ExtractRecorder {
+public:
+    explicit StopsAfter(int after) : after_(after) {}
+    bool stopping() const override { return ++asked_ > after_; }
+
+private:
+    int after_;
+    mutable std::atomic<int> asked_{0};
+};
+
+TEST_F(ExtractTest, AStopMidEntryKeepsTheEarlierFileAndStartsNothingMore) {
+    root.write("extract/x/big.pbo", "was here");
+    Archive("a.zip", {{"x/big.pbo", std::string(4 << 20, 'b'), true}, {"x/after.pbo", "after"}});
+    List({"a.zip"});
+    // Asked for the item, before the entry, then between blocks: the stop comes in the first block.
+    StopsAfter closing(2);
+    // Nothing half-written is left: no temporary file, the earlier file whole, the next entry not begun.
+
+    const auto failures = ws.extractZips(closing);
+
+    EXPECT_EQ(Snapshot(extract), (std::map<std::string, std::string>{{"x", "<dir>"}, {"x/big.pbo", "was here"}}));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].message(), "Not extracted : x/big.pbo from a.zip");
+    EXPECT_EQ(failures[0].cause(), kExtractionStopped);
+}
+
 TEST_F(ExtractTest, AnArchiveThatCannotBeOpenedEndsTheRunAtItsItem) {
     const std::string good = BuildZip({{"AddOns/first.pbo", "1"}, {"../evil.pbo", "passed over"}});
     const std::string valid = BuildZip({{"AddOns/x.pbo", std::string(4000, 'x'), true}});

@@ -56,8 +56,7 @@ TEST(PassiveHosts, AHostThatNeededPassiveIsConnectedPassiveTheNextTime) {
         player.port = std::to_string(host.port());
         test::RecordingFrontend ui;
         ClientSession session;
-        session.ftp().limits.replyTimeout = 2s;
-        session.ftp().limits.dataConnectTimeout = 300ms;
+        session.ftp().setLimits({.replyTimeout = 2s, .dataConnectTimeout = 300ms});
         session.setPassiveHosts(PassiveHosts(settings));
         player.connect(session, ui);
         EXPECT_EQ(player.log.lines().back(), "connected to server");

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -38,6 +39,9 @@ struct FakeFtpOptions {
     bool answerAbor = true;
     std::string retrFinalReply = "226 Transfer complete.";  // after a file's data
     std::chrono::milliseconds chunkPause{0};  // a pause after every 4 KiB of data: a slow host
+    // A stalled host: this many bytes of a longer file, then nothing more until the client gives
+    // the data connection up (or the host stops).
+    std::optional<std::size_t> stallAfter = std::nullopt;
     // Replaces the reply to a verb (lines joined by "\r\n"); the verb's other effects are skipped.
     std::map<std::string, std::string> replies = {};
 };
@@ -71,6 +75,8 @@ public:
         return true;
     }
     int sessionsStarted() const { return started_; }
+    // True while a transfer hangs after its first stallAfter bytes.
+    bool stalling() const { return stalling_; }
 
 private:
     static int ListenLoopback(int* port) {
@@ -99,6 +105,14 @@ private:
     }
     void Reply(int fd, const std::string& text) { Send(fd, text + "\r\n"); }
     void SendData(int fd, std::string_view content) {
+        if (options_.stallAfter && content.size() > *options_.stallAfter) {
+            Send(fd, std::string(content.substr(0, *options_.stallAfter)));
+            stalling_ = true;
+            while (!stop_ && !Readable(fd, 20)) {
+            }
+            stalling_ = false;
+            return;
+        }
         if (options_.chunkPause.count() == 0) return Send(fd, std::string(content));
         while (!content.empty() && !stop_) {
             auto chunk = content.substr(0, 4096);
@@ -265,6 +279,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> started_{0};
     std::atomic<int> ended_{0};
+    std::atomic<bool> stalling_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,13 @@ namespace quorvel::test {
 
 using namespace std::chrono_literals;
 
-inline void Aim(FtpClient& ftp, const FakeFtpServer& host) {
-    ftp.Host = "127.0.0.1";
-    ftp.Port = host.port();
-    ftp.Username = "MyLogin";
-    ftp.Password = "TeaKettles";
-    ftp.limits.replyTimeout = 2s;
-    ftp.limits.dataConnectTimeout = 300ms;
+// Points `ftp` at the fake host with short limits, which `adjust` may change further.
+inline void Aim(FtpClient& ftp, const FakeFtpServer& host,
+                const std::function<void(FtpClientLimits&)>& adjust = {}) {
+    ftp.setEndpoint({.host = "127.0.0.1", .port = host.port(), .username = "MyLogin", .password = "TeaKettles"});
+    FtpClientLimits limits{.replyTimeout = 2s, .dataConnectTimeout = 300ms};
+    if (adjust) adjust(limits);
+    ftp.setLimits(limits);
 }
 
 // Commands equal to `expected`, where an entry ending in "*" only has to begin with the rest.

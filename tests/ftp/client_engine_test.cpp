@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -35,14 +36,14 @@ TEST(ClientEngine, CompleteConnectSendsTheExpectedExchange) {
     FakeFtpServer host({});
     FtpClient ftp;
     Aim(ftp, host);
-    ftp.Connect();
-    ftp.Login();
-    auto listing = ftp.List();
+    ftp.connect();
+    ftp.login();
+    auto listing = ftp.list();
     EXPECT_EQ(listing, (std::vector<std::string>{"-rw-r--r-- 1 ftp ftp 3 Jan 01 00:00 a.zip",
                                                  "-rw-r--r-- 1 ftp ftp 0 Jan 01 00:00 b.zip"}));
     EXPECT_FALSE(ftp.passive());
-    ftp.Disconnect();
-    EXPECT_FALSE(ftp.Connected());
+    ftp.disconnect();
+    EXPECT_FALSE(ftp.connected());
     ASSERT_TRUE(host.waitSessionsEnded(1));
     ExpectCommands(host.commands(), {"SYST", "FEAT", "USER MyLogin", "PASS TeaKettles", "FEAT", "TYPE A",
                                      "PORT 127,0,0,1,*", "LIST", "QUIT"});
@@ -68,16 +69,14 @@ TEST(ClientEngine, ConnectFailsAndLeavesNothingOpen) {
         Case{"nothing listening", "127.0.0.1", test::FreePort(), false},
     };
     for (const auto& [what, hostName, port, connects] : cases) {
-        FtpClient ftp;
-        ftp.Host = hostName;
-        ftp.Port = port;
-        ftp.limits.replyTimeout = 300ms;
+        FtpClient ftp({.replyTimeout = 300ms});
+        ftp.setEndpoint({.host = hostName, .port = port});
         if (connects) {
-            EXPECT_NO_THROW(ftp.Connect()) << what;
+            EXPECT_NO_THROW(ftp.connect()) << what;
         } else {
-            EXPECT_THROW(ftp.Connect(), Error) << what;
+            EXPECT_THROW(ftp.connect(), Error) << what;
         }
-        EXPECT_EQ(ftp.Connected(), connects) << what;
+        EXPECT_EQ(ftp.connected(), connects) << what;
     }
     EXPECT_TRUE(refusing.commands().empty());  // no QUIT before a greeting was accepted
 }
@@ -86,13 +85,13 @@ TEST(ClientEngine, SecondConnectClosesTheOpenConnectionWithoutQuit) {
     FakeFtpServer host({});
     FtpClient ftp;
     Aim(ftp, host);
-    ftp.Connect();
-    EXPECT_THROW(ftp.Connect(), Error);
-    EXPECT_FALSE(ftp.Connected());
+    ftp.connect();
+    EXPECT_THROW(ftp.connect(), Error);
+    EXPECT_FALSE(ftp.connected());
     ASSERT_TRUE(host.waitSessionsEnded(1));
-    ftp.Connect();  // a third try opens a new connection
-    EXPECT_TRUE(ftp.Connected());
-    ftp.Disconnect();
+    ftp.connect();  // a third try opens a new connection
+    EXPECT_TRUE(ftp.connected());
+    ftp.disconnect();
     ASSERT_TRUE(host.waitSessionsEnded(2));
     ExpectCommands(host.commands(), {"SYST", "FEAT", "SYST", "FEAT", "QUIT"});
 }
@@ -118,13 +117,13 @@ TEST(ClientEngine, LoginFollowsTheReplyRules) {
         FakeFtpServer host({.replies = replies});
         FtpClient ftp;
         Aim(ftp, host);
-        ftp.Password = password;
-        ftp.Connect();
+        ftp.setEndpoint({.host = "127.0.0.1", .port = host.port(), .username = "MyLogin", .password = password});
+        ftp.connect();
         if (succeeds) {
-            EXPECT_NO_THROW(ftp.Login()) << what;
+            EXPECT_NO_THROW(ftp.login()) << what;
         } else {
             try {
-                ftp.Login();
+                ftp.login();
                 ADD_FAILURE() << what;
             } catch (const Error& e) {
                 EXPECT_EQ(std::string_view(e.what()), message) << what;
@@ -133,15 +132,15 @@ TEST(ClientEngine, LoginFollowsTheReplyRules) {
     }
 }
 
-TEST(ClientEngine, SizeReadsTheNumberOrMinusOne) {
+TEST(ClientEngine, SizeReadsTheNumberOrNothing) {
     FakeFtpServer host({.files = {{"a.zip", "abc"}}});
     FtpClient ftp;
     Aim(ftp, host);
-    EXPECT_THROW(ftp.Size("a.zip"), Error);  // never connected
-    ftp.Connect();
-    EXPECT_EQ(ftp.Size("a.zip"), 3);
-    EXPECT_EQ(ftp.Size("missing.zip"), -1);
-    EXPECT_THROW(ftp.Size("a.zip\r\nDELE a.zip"), Error);  // no second command smuggled in a name
+    EXPECT_THROW(ftp.size("a.zip"), Error);  // never connected
+    ftp.connect();
+    EXPECT_EQ(ftp.size("a.zip"), 3);
+    EXPECT_EQ(ftp.size("missing.zip"), std::nullopt);
+    EXPECT_THROW(ftp.size("a.zip\r\nDELE a.zip"), Error);  // no second command smuggled in a name
     EXPECT_EQ(host.commands().back(), "SIZE missing.zip");
 }
 
@@ -150,20 +149,19 @@ TEST(ClientEngine, GetWritesTheWholeFileInBlocksWithWorkEvents) {
     const std::string content = std::string(2500, 'x') + "end";
     FakeFtpServer host({.files = {{"a.zip", content}}});
     FtpClient ftp;
-    Aim(ftp, host);
-    ftp.limits.blockBytes = 1000;
+    Aim(ftp, host, [](FtpClientLimits& limits) { limits.blockBytes = 1000; });
     Events events;
     ftp.setWorkEvents(events.bind());
-    ftp.Connect();
-    ftp.Login();
-    ftp.TransferType(FtpTransferType::Binary);
+    ftp.connect();
+    ftp.login();
+    ftp.setTransferType(FtpTransferType::Binary);
     auto target = dir.write("a.zip", std::string(5000, 'o'));  // an older, longer copy
-    ftp.Get("a.zip", target.string());
+    ftp.get("a.zip", target.string());
     EXPECT_EQ(test::ReadFile(target), content);
     EXPECT_EQ(events.seen, (std::vector<std::string>{"begin 0", "work 1000", "work 2000", "work 2503", "end"}));
     // The listing switches to ASCII and back to image type.
     events.seen.clear();
-    ftp.List();
+    ftp.list();
     ExpectCommands(host.commands(), {"SYST", "FEAT", "USER MyLogin", "PASS TeaKettles", "FEAT", "TYPE A", "TYPE I",
                                      "PORT*", "RETR a.zip", "TYPE A", "PORT*", "LIST", "TYPE I"});
 }
@@ -174,15 +172,15 @@ TEST(ClientEngine, FailedTransfersStillEndTheirWorkAndKeepTheConnectionInStep) {
     Aim(ftp, host);
     Events events;
     ftp.setWorkEvents(events.bind());
-    ftp.Connect();
-    ftp.Login();
+    ftp.connect();
+    ftp.login();
     // Refused before any data: no work events.
-    EXPECT_THROW(ftp.Get("missing.zip", "/dev/null"), Error);
+    EXPECT_THROW(ftp.get("missing.zip", "/dev/null"), Error);
     EXPECT_TRUE(events.seen.empty());
     // Writing fails part-way: begin and end all the same.
-    EXPECT_THROW(ftp.Get("a.zip", "/dev/full"), Error);
+    EXPECT_THROW(ftp.get("a.zip", "/dev/full"), Error);
     EXPECT_EQ(events.seen, (std::vector<std::string>{"begin 0", "end"}));
-    EXPECT_EQ(ftp.Size("a.zip"), 3);  // the transfer's own reply was read, replies stay in step
+    EXPECT_EQ(ftp.size("a.zip"), 3);  // the transfer's own reply was read, replies stay in step
 }
 
 TEST(ClientEngine, BadFinalReplyFailsAfterTheData) {
@@ -192,9 +190,9 @@ TEST(ClientEngine, BadFinalReplyFailsAfterTheData) {
     Aim(ftp, host);
     Events events;
     ftp.setWorkEvents(events.bind());
-    ftp.Connect();
-    ftp.Login();
-    EXPECT_THROW(ftp.Get("a.zip", (dir.path() / "a.zip").string()), Error);
+    ftp.connect();
+    ftp.login();
+    EXPECT_THROW(ftp.get("a.zip", (dir.path() / "a.zip").string()), Error);
     EXPECT_EQ(events.seen.back(), "end");
 }
 
@@ -221,23 +219,23 @@ TEST(ClientEngine, MissingDataConnectionIsRetriedPassiveAndStaysPassive) {
         FakeFtpServer host(options);
         FtpClient ftp;
         Aim(ftp, host);
-        ftp.Connect();
-        ftp.Login();
-        ftp.TransferType(FtpTransferType::Binary);
+        ftp.connect();
+        ftp.login();
+        ftp.setTransferType(FtpTransferType::Binary);
         auto first = dir.path() / "first";
         auto second = dir.path() / "second";
-        ftp.Get("a.zip", first.string());
+        ftp.get("a.zip", first.string());
         EXPECT_TRUE(ftp.passive()) << what;
         EXPECT_TRUE(ftp.passiveNeeded()) << what;
-        ftp.Get("a.zip", second.string());
+        ftp.get("a.zip", second.string());
         EXPECT_EQ(test::ReadFile(first), "abc") << what;
         EXPECT_EQ(test::ReadFile(second), "abc") << what;
         auto commands = host.commands();
         commands.erase(commands.begin(), commands.begin() + 7);  // through TYPE I
         ExpectCommands(commands, afterLogin);
         // A new connection tries active mode first again.
-        ftp.Disconnect();
-        ftp.Connect();
+        ftp.disconnect();
+        ftp.connect();
         EXPECT_FALSE(ftp.passive()) << what;
         EXPECT_FALSE(ftp.passiveNeeded()) << what;
     }
@@ -247,13 +245,13 @@ TEST(ClientEngine, AbortAndDisconnect) {
     FakeFtpServer host({});
     FtpClient ftp;
     Aim(ftp, host);
-    EXPECT_THROW(ftp.Abort(), Error);  // never connected
-    EXPECT_NO_THROW(ftp.Disconnect());  // nothing to close
-    ftp.Connect();
-    ftp.Abort();
-    EXPECT_TRUE(ftp.Connected());
-    ftp.Disconnect();
-    EXPECT_THROW(ftp.Abort(), Error);
+    EXPECT_THROW(ftp.abort(), Error);  // never connected
+    EXPECT_NO_THROW(ftp.disconnect());  // nothing to close
+    ftp.connect();
+    ftp.abort();
+    EXPECT_TRUE(ftp.connected());
+    ftp.disconnect();
+    EXPECT_THROW(ftp.abort(), Error);
     ASSERT_TRUE(host.waitSessionsEnded(1));
     ExpectCommands(host.commands(), {"SYST", "FEAT", "ABOR", "QUIT"});
 }
@@ -261,11 +259,10 @@ TEST(ClientEngine, AbortAndDisconnect) {
 TEST(ClientEngine, UnansweredAbortTimesOutAndKeepsTheConnection) {
     FakeFtpServer host({.answerAbor = false});
     FtpClient ftp;
-    Aim(ftp, host);
-    ftp.limits.replyTimeout = 200ms;
-    ftp.Connect();
-    EXPECT_THROW(ftp.Abort(), Error);
-    EXPECT_TRUE(ftp.Connected());
+    Aim(ftp, host, [](FtpClientLimits& limits) { limits.replyTimeout = 200ms; });
+    ftp.connect();
+    EXPECT_THROW(ftp.abort(), Error);
+    EXPECT_TRUE(ftp.connected());
 }
 
 TEST(ClientEngine, AbortFromAnotherThreadBreaksARunningTransferOff) {
@@ -273,20 +270,19 @@ TEST(ClientEngine, AbortFromAnotherThreadBreaksARunningTransferOff) {
     test::TempDir dir;
     FakeFtpServer host({.files = {{"big.zip", std::string(1 << 20, 'x')}}, .chunkPause = 5ms});
     FtpClient ftp;
-    Aim(ftp, host);
-    ftp.limits.blockBytes = 4096;
+    Aim(ftp, host, [](FtpClientLimits& limits) { limits.blockBytes = 4096; });
     std::atomic<int> blocks{0};
     ftp.setWorkEvents({[](std::int64_t) {}, [&](std::int64_t) { ++blocks; }, [] {}});
-    ftp.Connect();
-    ftp.Login();
+    ftp.connect();
+    ftp.login();
     std::thread stopper([&] {
         for (int i = 0; i < 500 && blocks == 0; ++i) std::this_thread::sleep_for(10ms);
-        ftp.Abort();
+        ftp.abort();
     });
-    EXPECT_THROW(ftp.Get("big.zip", (dir.path() / "big.zip").string()), Error);
+    EXPECT_THROW(ftp.get("big.zip", (dir.path() / "big.zip").string()), Error);
     stopper.join();
-    EXPECT_TRUE(ftp.Connected());
-    EXPECT_EQ(ftp.Size("big.zip"), 1 << 20);  // replies still in step
+    EXPECT_TRUE(ftp.connected());
+    EXPECT_EQ(ftp.size("big.zip"), 1 << 20);  // replies still in step
 }
 
 }  // namespace

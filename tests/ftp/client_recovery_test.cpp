@@ -43,9 +43,9 @@ TEST(ClientRecovery, SilentHostIsLeftForAFreshPassiveConnection) {
     const std::array cases{
         Case{"download",
              [](FtpClient& ftp, const std::string& dir) {
-                 ftp.TransferType(FtpTransferType::Binary);
-                 ftp.Get("a.zip", dir + "/first");
-                 ftp.Get("a.zip", dir + "/second");
+                 ftp.setTransferType(FtpTransferType::Binary);
+                 ftp.get("a.zip", dir + "/first");
+                 ftp.get("a.zip", dir + "/second");
                  EXPECT_EQ(test::ReadFile(dir + "/first"), "abc");
                  EXPECT_EQ(test::ReadFile(dir + "/second"), "abc");
              },
@@ -53,9 +53,9 @@ TEST(ClientRecovery, SilentHostIsLeftForAFreshPassiveConnection) {
                    {"TYPE I", "EPSV", "RETR a.zip", "EPSV", "RETR a.zip"}})},
         Case{"listing",
              [](FtpClient& ftp, const std::string&) {
-                 ftp.TransferType(FtpTransferType::Binary);
-                 EXPECT_EQ(ftp.List().size(), 2u);
-                 EXPECT_EQ(ftp.List().size(), 2u);
+                 ftp.setTransferType(FtpTransferType::Binary);
+                 EXPECT_EQ(ftp.list().size(), 2u);
+                 EXPECT_EQ(ftp.list().size(), 2u);
              },
              Join({kLogin, {"TYPE A", "TYPE I", "TYPE A", "PORT*", "LIST"}, kLogin,
                    {"TYPE A", "EPSV", "LIST", "TYPE I", "TYPE A", "EPSV", "LIST", "TYPE I"}})},
@@ -66,8 +66,8 @@ TEST(ClientRecovery, SilentHostIsLeftForAFreshPassiveConnection) {
         FakeFtpServer host({.files = {{"a.zip", "abc"}}, .stuckConnecting = true});
         FtpClient ftp;
         Aim(ftp, host);
-        ftp.Connect();
-        ftp.Login();
+        ftp.connect();
+        ftp.login();
         twice(ftp, dir.path().string());
         EXPECT_TRUE(ftp.passive());
         EXPECT_TRUE(ftp.passiveNeeded());
@@ -81,18 +81,17 @@ TEST(ClientRecovery, HostThatConnectsBeforeItsReplyIsStillHeardFirst) {
     test::TempDir dir;
     FakeFtpServer host({.files = {{"a.zip", "abc"}}, .connectAtPort = true});
     FtpClient ftp;
-    Aim(ftp, host);
-    ftp.limits.transferStallTimeout = 30s;  // never waited for
-    ftp.Connect();
-    ftp.Login();
+    Aim(ftp, host, [](FtpClientLimits& limits) { limits.transferStallTimeout = 30s; });  // never waited for
+    ftp.connect();
+    ftp.login();
     try {
-        ftp.Get("missing.zip", (dir.path() / "missing.zip").string());
+        ftp.get("missing.zip", (dir.path() / "missing.zip").string());
         ADD_FAILURE() << "no failure";
     } catch (const FtpError& e) {
         EXPECT_EQ(std::string_view(e.what()), "No such file.");
         EXPECT_EQ(e.kind(), FtpFailure::Permanent);
     }
-    ftp.Get("a.zip", (dir.path() / "a.zip").string());
+    ftp.get("a.zip", (dir.path() / "a.zip").string());
     EXPECT_EQ(test::ReadFile(dir.path() / "a.zip"), "abc");
     EXPECT_FALSE(ftp.passiveNeeded());
     ExpectCommands(host.commands(), Join({kLogin, {"TYPE A", "PORT*", "RETR missing.zip", "PORT*", "RETR a.zip"}}));
@@ -102,12 +101,11 @@ TEST(ClientRecovery, StartPassiveSkipsActiveModeFromTheFirstTransfer) {
     test::TempDir dir;
     FakeFtpServer host({.files = {{"a.zip", "abc"}}, .stuckConnecting = true});
     FtpClient ftp;
-    Aim(ftp, host);
-    ftp.limits.dataConnectTimeout = 30s;  // never waited for
-    ftp.startPassive = true;
-    ftp.Connect();
-    ftp.Login();
-    ftp.Get("a.zip", (dir.path() / "a.zip").string());
+    Aim(ftp, host, [](FtpClientLimits& limits) { limits.dataConnectTimeout = 30s; });  // never waited for
+    ftp.setStartPassive(true);
+    ftp.connect();
+    ftp.login();
+    ftp.get("a.zip", (dir.path() / "a.zip").string());
     EXPECT_EQ(test::ReadFile(dir.path() / "a.zip"), "abc");
     EXPECT_TRUE(ftp.passive());
     EXPECT_FALSE(ftp.passiveNeeded());  // active mode was never tried
@@ -132,11 +130,11 @@ TEST(ClientRecovery, ResumeSendsRestAndAppendsToTheKeptBytes) {
         FakeFtpServer host({.files = {{"a.zip", content}}});
         FtpClient ftp;
         Aim(ftp, host);
-        ftp.startPassive = startPassive;
-        ftp.Connect();
-        ftp.Login();
+        ftp.setStartPassive(startPassive);
+        ftp.connect();
+        ftp.login();
         auto target = dir.write("a.zip.part", partial);
-        ftp.Get("a.zip", target.string(), 4);
+        ftp.get("a.zip", target.string(), 4);
         EXPECT_EQ(test::ReadFile(target), content);
         ExpectCommands(host.commands(), Join({kLogin, {"TYPE A"}, transfer}));
     }
@@ -146,10 +144,10 @@ TEST(ClientRecovery, ResumeIntoTheCallersSinkGetsOnlyTheRest) {
     FakeFtpServer host({.files = {{"a.zip", "abcdefghij"}}});
     FtpClient ftp;
     Aim(ftp, host);
-    ftp.Connect();
-    ftp.Login();
+    ftp.connect();
+    ftp.login();
     std::string got;
-    ftp.Get("a.zip", [&](const char* bytes, std::size_t size) { got.append(bytes, size); }, 7);
+    ftp.get("a.zip", [&](const char* bytes, std::size_t size) { got.append(bytes, size); }, 7);
     EXPECT_EQ(got, "hij");
 }
 
@@ -170,18 +168,18 @@ TEST(ClientRecovery, ResumeThatCannotWorkFailsCleanly) {
         FakeFtpServer host({.files = {{"a.zip", "abcdefghij"}}, .rest = hostResumes});
         FtpClient ftp;
         Aim(ftp, host);
-        ftp.Connect();
-        ftp.Login();
+        ftp.connect();
+        ftp.login();
         auto target = dir.write("a.part", partial);
         try {
-            ftp.Get("a.zip", target.string(), 4);
+            ftp.get("a.zip", target.string(), 4);
             ADD_FAILURE() << "no failure";
         } catch (const FtpError& e) {
             EXPECT_EQ(e.kind(), kind);
             EXPECT_FALSE(e.transient());
         }
-        EXPECT_EQ(ftp.Size("a.zip"), 10);  // replies still in step
-        ftp.Get("a.zip", target.string());  // starting over works
+        EXPECT_EQ(ftp.size("a.zip"), 10);  // replies still in step
+        ftp.get("a.zip", target.string());  // starting over works
         EXPECT_EQ(test::ReadFile(target), "abcdefghij");
     }
 }
@@ -201,33 +199,30 @@ TEST(ClientRecovery, EveryFailureCarriesItsKind) {
     };
     const auto loggedIn = [](std::function<void(FtpClient&)> then) {
         return [then](FtpClient& ftp) {
-            ftp.Connect();
-            ftp.Login();
+            ftp.connect();
+            ftp.login();
             then(ftp);
         };
     };
-    const auto connect = [](FtpClient& ftp) { ftp.Connect(); };
+    const auto connect = [](FtpClient& ftp) { ftp.connect(); };
     const std::array cases{
         Case{"wrong password", &host, "Coffee", loggedIn([](FtpClient&) {}), FtpFailure::Permanent, "Login incorrect."},
         Case{"greeting 421", &busy, "", connect, FtpFailure::Transient, "Too many users"},
         Case{"nothing listening", nullptr, "", connect, FtpFailure::Transient, ""},
-        Case{"file missing", &host, "TeaKettles", loggedIn([](FtpClient& f) { f.Get("b.zip", "/dev/null"); }),
+        Case{"file missing", &host, "TeaKettles", loggedIn([](FtpClient& f) { f.get("b.zip", "/dev/null"); }),
              FtpFailure::Permanent, "No such file."},
-        Case{"4xx to RETR", &unwell, "TeaKettles", loggedIn([](FtpClient& f) { f.Get("a.zip", "/dev/null"); }),
+        Case{"4xx to RETR", &unwell, "TeaKettles", loggedIn([](FtpClient& f) { f.get("a.zip", "/dev/null"); }),
              FtpFailure::Transient, "File busy."},
-        Case{"local disk full", &host, "TeaKettles", loggedIn([](FtpClient& f) { f.Get("a.zip", "/dev/full"); }),
+        Case{"local disk full", &host, "TeaKettles", loggedIn([](FtpClient& f) { f.get("a.zip", "/dev/full"); }),
              FtpFailure::Permanent, ""},
-        Case{"no reply in time", &mute, "", [](FtpClient& f) { f.Connect(); f.Size("a.zip"); },
+        Case{"no reply in time", &mute, "", [](FtpClient& f) { f.connect(); f.size("a.zip"); },
              FtpFailure::Transient, "Read timed out."},
     };
     for (const auto& [what, server, password, run, kind, text] : cases) {
         SCOPED_TRACE(what);
-        FtpClient ftp;
-        ftp.Host = "127.0.0.1";
-        ftp.Port = server ? server->port() : test::FreePort();
-        ftp.Username = "MyLogin";
-        ftp.Password = password;
-        ftp.limits.replyTimeout = 300ms;
+        FtpClient ftp({.replyTimeout = 300ms});
+        const int port = server ? server->port() : test::FreePort();
+        ftp.setEndpoint({.host = "127.0.0.1", .port = port, .username = "MyLogin", .password = password});
         try {
             run(ftp);
             ADD_FAILURE() << "no failure";
@@ -253,15 +248,15 @@ TEST(ClientRecovery, CancelFromAnotherThreadEndsTheWaitWithAborAndQuit) {
     const std::array cases{
         Case{"waiting for the host's data connection",
              {.files = {{"a.zip", "abc"}}, .stuckConnecting = true},
-             [](FtpClient& f, const std::string& dir) { f.Get("a.zip", dir + "/a.zip"); },
+             [](FtpClient& f, const std::string& dir) { f.get("a.zip", dir + "/a.zip"); },
              {"PORT*", "RETR a.zip", "ABOR", "QUIT"}},
         Case{"waiting for a reply",
              {.replies = {{"SIZE", ""}}},
-             [](FtpClient& f, const std::string&) { f.Size("a.zip"); },
+             [](FtpClient& f, const std::string&) { f.size("a.zip"); },
              {"SIZE a.zip", "ABOR", "QUIT"}},
         Case{"receiving a slow download",
              {.files = {{"big.zip", std::string(1 << 20, 'x')}}, .chunkPause = 5ms},
-             [](FtpClient& f, const std::string& dir) { f.Get("big.zip", dir + "/big.zip"); },
+             [](FtpClient& f, const std::string& dir) { f.get("big.zip", dir + "/big.zip"); },
              {"PORT*", "RETR big.zip", "ABOR", "QUIT"}},
     };
     for (const auto& [what, options, run, tail] : cases) {
@@ -269,11 +264,9 @@ TEST(ClientRecovery, CancelFromAnotherThreadEndsTheWaitWithAborAndQuit) {
         test::TempDir dir;
         FakeFtpServer host(options);
         FtpClient ftp;
-        Aim(ftp, host);
-        ftp.limits.replyTimeout = 60s;
-        ftp.limits.dataConnectTimeout = 60s;
-        ftp.Connect();
-        ftp.Login();
+        Aim(ftp, host, [](FtpClientLimits& limits) { limits.replyTimeout = limits.dataConnectTimeout = 60s; });
+        ftp.connect();
+        ftp.login();
         std::thread canceller([&] {
             std::this_thread::sleep_for(300ms);
             ftp.cancel();
@@ -286,16 +279,16 @@ TEST(ClientRecovery, CancelFromAnotherThreadEndsTheWaitWithAborAndQuit) {
             EXPECT_EQ(std::string_view(e.what()), "The transfer was cancelled.");
         }
         canceller.join();
-        EXPECT_FALSE(ftp.Connected());
+        EXPECT_FALSE(ftp.connected());
         ASSERT_TRUE(host.waitSessionsEnded(1));
         EXPECT_EQ(host.sessionsStarted(), 1);
         auto commands = host.commands();
         commands.erase(commands.begin(), commands.begin() + 6);  // through TYPE A
         ExpectCommands(commands, tail);
         // Cancelled stays cancelled until cleared; then the client works again.
-        EXPECT_THROW(ftp.Connect(), FtpError);
+        EXPECT_THROW(ftp.connect(), FtpError);
         ftp.clearCancel();
-        EXPECT_NO_THROW(ftp.Connect());
+        EXPECT_NO_THROW(ftp.connect());
     }
 }
 

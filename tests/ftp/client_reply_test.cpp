@@ -85,19 +85,19 @@ TEST(ClientReply, ReadsPassivePorts) {
 TEST(ClientReply, SizeTextDropsEverythingUpToTheFirstBlank) {
     struct Case {
         std::string_view text;
-        std::int64_t size;
+        std::optional<std::int64_t> size;
     };
     const std::array cases{
         Case{"524288", 524288},
         Case{"  524288  ", 524288},
         Case{"5000000000", 5000000000},  // no low-32-bit sizes
         Case{"File 42", 42},
-        Case{"File size: 42", -1},
-        Case{"", -1},
-        Case{"12ab", -1},
+        Case{"File size: 42", std::nullopt},
+        Case{"", std::nullopt},
+        Case{"12ab", std::nullopt},
         Case{"+7", 7},
-        Case{"+-7", -1},
-        Case{"99999999999999999999", -1},
+        Case{"+-7", std::nullopt},
+        Case{"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, size] : cases) EXPECT_EQ(ParseSizeText(text), size) << text;
 }

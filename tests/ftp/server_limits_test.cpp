@@ -1,8 +1,16 @@
 // The server's limits on loopback with raw clients: idle and login timeouts, caps on
 // connections in all and per address, the pause after a failed login that holds nobody else,
-// and active data connections to the unspecified address.
+// active data connections to the unspecified address, and a process out of descriptors.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
+#include <vector>
 
 #include "ftp/server/FtpServer.h"
 #include "tests/ftp/server_RawClient.h"
@@ -45,6 +53,99 @@ struct Server {
     OneLogin events;
     FtpServer server;
 };
+
+// The server in a child process allowed only `descriptors` open files, so that running out of
+// them touches nothing else. The child tells its port through a pipe and stops once the pipe
+// to it closes.
+class DescriptorCappedServer {
+public:
+    explicit DescriptorCappedServer(rlim_t descriptors) {
+        int toParent[2], toChild[2];
+        if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            const rlimit cap{descriptors, descriptors};
+            int code = 1;
+            try {
+                if (::setrlimit(RLIMIT_NOFILE, &cap) != 0) throw std::runtime_error("setrlimit");
+                OneLogin events;
+                FtpServer server(events, {.maxConnections = 100'000, .maxPerAddress = 100'000});
+                server.start(0, 0);
+                const std::uint16_t chosen = server.port();
+                if (::write(toParent[1], &chosen, sizeof chosen) != sizeof chosen) throw std::runtime_error("write");
+                char end;
+                while (::read(toChild[0], &end, 1) > 0) {
+                }
+                server.stop();
+                code = 0;
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        toChild_ = UniqueFd(toChild[1]);
+        UniqueFd fromChild(toParent[0]);
+        if (pid_ < 0 || !test::Readable(fromChild.get()) ||
+            ::read(fromChild.get(), &port_, sizeof port_) != sizeof port_)
+            throw std::runtime_error("the capped server did not start");
+    }
+    ~DescriptorCappedServer() {
+        toChild_ = UniqueFd();
+        for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (::kill(pid_, 0) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    DescriptorCappedServer(const DescriptorCappedServer&) = delete;
+    DescriptorCappedServer& operator=(const DescriptorCappedServer&) = delete;
+
+    RawFtp connect() const { return RawFtp("127.0.0.1", port_); }
+
+private:
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+    UniqueFd toChild_;
+};
+
+TEST(ServerLimits, OutOfDescriptorsNewConnectionsAreRefusedNotLeftWaiting) {
+    DescriptorCappedServer host(64);
+    std::vector<RawFtp> idle;
+    bool refused = false;
+    for (int i = 0; i < 200 && !refused; ++i) {
+        RawFtp client = host.connect();
+        const std::string greeting = client.greeting();
+        if (greeting == kRefused) {
+            EXPECT_TRUE(client.closedByServer());
+            refused = true;
+            break;
+        }
+        ASSERT_EQ(greeting, kGreeting) << "connection " << i << " was left waiting";
+        idle.push_back(std::move(client));
+    }
+    ASSERT_TRUE(refused) << "never ran out of descriptors";
+    EXPECT_GT(idle.size(), 20u);
+
+    // A few players leave; the server notices in its own time, so the next login tries a bounded
+    // number of times.
+    idle.erase(idle.begin(), idle.begin() + 4);
+    bool loggedIn = false;
+    for (int i = 0; i < 50 && !loggedIn; ++i) {
+        RawFtp player = host.connect();
+        if (player.greeting() != kGreeting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        EXPECT_EQ(player.command("USER MyLogin").substr(0, 4), "331 ");
+        EXPECT_EQ(player.command("PASS TeaKettles").substr(0, 4), "230 ");
+        loggedIn = true;
+    }
+    EXPECT_TRUE(loggedIn);
+}
 
 TEST(ServerLimits, SilentConnectionsAreClosedBeforeAndAfterLogin) {
     Server host({.idleTimeout = std::chrono::milliseconds(400), .loginTimeout = std::chrono::milliseconds(200)});

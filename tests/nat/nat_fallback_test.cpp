@@ -91,42 +91,40 @@ TEST(NatFallback, PlayerBehindADroppingFirewallDownloadsPassiveAfterOneLimit) {
         RunningHost host = start(net.host, up, work);
 
         test::NamespacePair::RunInside(net.player, [&] {
-            FtpClient ftp;
-            ftp.Host = test::NamespacePair::kHostAddress;
-            ftp.Port = kHostPort;
-            ftp.Username = host.user;
-            ftp.Password = host.password;
-            ftp.limits.replyTimeout = 20s;
-            ftp.limits.dataConnectTimeout = 2s;
+            FtpClient ftp({.replyTimeout = 20s, .dataConnectTimeout = 2s});
+            ftp.setEndpoint({.host = test::NamespacePair::kHostAddress,
+                             .port = kHostPort,
+                             .username = host.user,
+                             .password = host.password});
             // The host may take a moment to listen.
-            for (int i = 0; i < 100 && !ftp.Connected(); ++i) {
+            for (int i = 0; i < 100 && !ftp.connected(); ++i) {
                 try {
-                    ftp.Connect();
+                    ftp.connect();
                 } catch (const FtpError&) {
                     std::this_thread::sleep_for(50ms);
                 }
             }
-            ASSERT_TRUE(ftp.Connected());
+            ASSERT_TRUE(ftp.connected());
             const int connectionsBefore = net.newConnections(net.host);
-            ftp.Login();
-            ftp.TransferType(FtpTransferType::Binary);
+            ftp.login();
+            ftp.setTransferType(FtpTransferType::Binary);
 
             // The host's connection to the player is dropped: no data connection and no reply
             // within the limit, so the engine logs in again and goes passive.
-            ftp.Get("a.zip", (down.path() / "a.zip").string());
+            ftp.get("a.zip", (down.path() / "a.zip").string());
             EXPECT_TRUE(ftp.passiveNeeded());
             EXPECT_TRUE(ftp.passive());
             EXPECT_EQ(net.newConnections(net.host), connectionsBefore + 1);  // one new control connection
 
             // Later transfers on that connection are passive at once: no further control connection.
-            ftp.Get("b.zip", (down.path() / "b.zip").string());
-            const auto listing = ftp.List();
+            ftp.get("b.zip", (down.path() / "b.zip").string());
+            const auto listing = ftp.list();
             EXPECT_EQ(std::count_if(listing.begin(), listing.end(),
                                     [](const std::string& line) { return line.ends_with(".zip"); }),
                       2)
                 << ::testing::PrintToString(listing);
             EXPECT_EQ(net.newConnections(net.host), connectionsBefore + 1);
-            ftp.Disconnect();
+            ftp.disconnect();
         });
         EXPECT_EQ(test::ReadFile(down.path() / "a.zip"), content);
         EXPECT_EQ(test::ReadFile(down.path() / "b.zip"), "second archive");
@@ -140,22 +138,20 @@ TEST(NatFallback, CancelEndsAConnectionAttemptThatGetsNoAnswer) {
     // From the host's side the player's firewall swallows every attempt: the connect would wait
     // out its whole limit, far longer than the test may take, unless cancel() ends it.
     test::NamespacePair::RunInside(net.host, [&] {
-        FtpClient ftp;
-        ftp.Host = test::NamespacePair::kPlayerAddress;
-        ftp.Port = kHostPort;
-        ftp.limits.replyTimeout = 1h;
+        FtpClient ftp({.replyTimeout = 1h});
+        ftp.setEndpoint({.host = test::NamespacePair::kPlayerAddress, .port = kHostPort});
         std::thread canceller([&] {
             std::this_thread::sleep_for(300ms);
             ftp.cancel();
         });
         try {
-            ftp.Connect();
+            ftp.connect();
             ADD_FAILURE() << "connected through the firewall";
         } catch (const FtpError& e) {
             EXPECT_TRUE(e.cancelled()) << e.what();
         }
         canceller.join();
-        EXPECT_FALSE(ftp.Connected());
+        EXPECT_FALSE(ftp.connected());
     });
 }
 
