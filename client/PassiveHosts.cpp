@@ -1,13 +1,13 @@
 #include "client/PassiveHosts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
+#include "util/FsPath.h"
 #include "util/IniFile.h"
+#include "util/Paths.h"
+#include "util/Processes.h"
 
 namespace quorvel {
 
@@ -22,17 +22,14 @@ constexpr const char* kSettingsName = "quorvel.ini";
 std::string KeyOf(const std::string& host, int port) { return host + " " + std::to_string(port); }
 
 std::string UserSettingsFolder() {
+#ifdef _WIN32
+    const char* appData = std::getenv("APPDATA");
+    return JoinPath(appData ? appData : ".", "quorvel");
+#else
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/quorvel";
     const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + "/.config/quorvel";
-}
-
-std::string ProgramFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    const std::string exe = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
+#endif
 }
 
 }  // namespace
@@ -45,8 +42,13 @@ bool PassiveHosts::needed(const std::string& host, int port) const {
 bool PassiveHosts::remember(const std::string& host, int port) const {
     if (file_.empty()) return false;
     try {
-        const auto slash = file_.rfind('/');
-        if (slash != std::string::npos && slash > 0) ::mkdir(file_.substr(0, slash).c_str(), S_IRWXU);
+        const auto slash = file_.find_last_of(kPathSeparator == '/' ? "/" : "/\\");
+        if (slash != std::string::npos && slash > 0) {
+            std::error_code error;  // a folder that cannot be made fails the save below
+            const auto folder = FsPath(file_.substr(0, slash));
+            if (std::filesystem::create_directory(folder, error))
+                std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        }
         IniFile ini = IniFile::Load(file_);  // every other line of the file stays as it is
         ini.write(kSection, KeyOf(host, port), kPassive);
         ini.save(file_);
@@ -58,9 +60,9 @@ bool PassiveHosts::remember(const std::string& host, int port) const {
 
 std::string PassiveHosts::SharedSettingsFile() {
     if (const char* named = std::getenv("QUORVEL_SETTINGS_FILE"); named && *named) return named;
-    const std::string beside = ProgramFolder() + "/" + kSettingsName;
-    if (::access(beside.c_str(), W_OK) == 0) return beside;
-    return UserSettingsFolder() + "/" + kSettingsName;
+    const std::string beside = JoinPath(ProgramFolder(), kSettingsName);
+    if (CanWrite(beside)) return beside;
+    return JoinPath(UserSettingsFolder(), kSettingsName);
 }
 
 }  // namespace quorvel
