@@ -43,7 +43,7 @@ std::string PartialName(const std::string& name, const FtpClient& ftp, std::int6
 // Size of a regular file (links followed); -1 when there is none.
 std::int64_t FileBytes(const std::string& path) {
     DirEntry entry;
-    if (!GetEntryInfo(path, entry) || entry.isDirectory()) return -1;
+    if (!GetEntryInfo(path, entry) || (entry.attributes & (Attr::Directory | Attr::System))) return -1;
     return static_cast<std::int64_t>(entry.size);
 }
 

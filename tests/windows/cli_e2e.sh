@@ -32,9 +32,9 @@ win() { wine "$windows_cli" "$@"; }
 
 # A free TCP port on 127.0.0.1, from the system (port 0), released before use.
 free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-# Waits until something listens on the port (at most 30 s).
+# Waits until something listens on the port (at most 60 s: Wine starts slowly on a busy machine).
 wait_port() {
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
     sleep 0.1
   done
@@ -71,10 +71,12 @@ addon "$game/Mod1/addons/c.pbo" e 5000
 addon "$game/Mod1/addons/deeper/d.pbo" f 1000
 expected=$(cd "$game" && rows . | grep -v '^arma2.exe')
 
-# A player: a game folder of its own without the addons, and empty folders to fetch into.
+# A player: a game folder with an addon of its own but none of the host's, and empty folders to
+# fetch into.
 player() {  # player DIR
   mkdir -p "$1/game" "$1/work" "$1/download" "$1/extract"
   echo game >"$1/game/arma2.exe"
+  addon "$1/game/AddOns/own.pbo" z 100
 }
 
 echo "== Windows host, Linux player"
@@ -93,6 +95,8 @@ wait_port "$port" || { cat "$work/serve.log"; fail "the Windows server did not l
   timeout 120 "$linux_cli" sync 127.0.0.1 --port "$port" --download "$work/lplayer/download" --extract "$work/lplayer/extract") \
   >"$work/log" 2>&1 || { cat "$work/log" "$work/serve.log"; fail "Linux sync from the Windows host"; }
 stop_server
+# Ctrl+C (Wine's form of SIGINT) ran the close sequence.
+grep -q "Server Stopped" "$work/serve.log" || { cat "$work/serve.log"; fail "the Windows server did not log its stop"; }
 got=$(rows "$work/lplayer/extract")
 [[ $got == "$expected" ]] || { diff <(echo "$expected") <(echo "$got") || true; fail "files delivered by the Windows host"; }
 echo "delivered: $(echo "$got" | wc -l) files"
