@@ -7,6 +7,7 @@
 
 #include "cli/Help.h"
 #include "util/Errors.h"
+#include "util/FsPath.h"
 
 namespace quorvel::cli {
 
@@ -33,7 +34,7 @@ void CheckValue(const std::string& option, const std::string& value) {
         case ValueKind::Folder: {
             if (value.empty()) throw UsageError{option + " needs a folder name, not an empty text"};
             std::error_code error;
-            if (std::filesystem::exists(value, error) && !std::filesystem::is_directory(value, error))
+            if (std::filesystem::exists(FsPath(value), error) && !std::filesystem::is_directory(FsPath(value), error))
                 throw UsageError{option + " needs a folder, and \"" + value + "\" is not one"};
             return;
         }
@@ -77,10 +78,10 @@ Arguments ParseArguments(const Args& args, std::initializer_list<Option> options
 
 std::string ReadPasswordFile(const std::string& file) {
     std::error_code error;
-    if (std::filesystem::is_directory(file, error))
+    if (std::filesystem::is_directory(FsPath(file), error))
         throw UsageError{"--password-file needs a file, and \"" + file + "\" is a folder"};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw UsageError{"--password-file: " + FileOpenErrorMessage(file, errno)};
+    std::ifstream in(FsPath(file), std::ios::binary);
+    if (!in) throw UsageError{"--password-file: " + FileOpenErrorMessage(file, LastCRuntimeError())};
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -1,8 +1,6 @@
 // quorvel-cli serve: the hosting service without a window, until SIGINT or SIGTERM.
 #include <chrono>
-#include <csignal>
 #include <iostream>
-#include <pthread.h>
 
 #include "cli/Arguments.h"
 #include "cli/CliFrontend.h"
@@ -10,6 +8,7 @@
 #include "host/HostingService.h"
 #include "util/Errors.h"
 #include "util/Settings.h"
+#include "util/StopRequests.h"
 
 namespace quorvel::cli {
 
@@ -58,13 +57,9 @@ ServeOptions ParseServeArguments(const Args& args) {
 int ServeCommand(const Args& args) {
     const ServeOptions options = ParseServeArguments(args);
 
-    // SIGINT and SIGTERM are taken by sigwait below, on this thread only; every thread started
-    // from here on inherits the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT and SIGTERM (Ctrl+C or a closed console on Windows) are awaited below; taken before
+    // the server's threads start.
+    StopRequests stopRequests;
 
     // Server log lines come from connection threads: one whole line at a time.
     PrintedLog serverLog;
@@ -76,8 +71,7 @@ int ServeCommand(const Args& args) {
     if (!StartServer(!options.uploadFolder.empty(), options.port, service, serverLog, ui)) return ui.exitStatus();
     serverLog.append("listening on port " + std::to_string(service.listeningPort()));
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stopRequests.wait();
 
     StopServer(service, serverLog);
     return 0;

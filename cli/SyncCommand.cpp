@@ -15,7 +15,6 @@
 #include <string>
 
 #include "cli/Arguments.h"
-#include "cli/CancelOnSignal.h"
 #include "cli/CliFrontend.h"
 #include "cli/Commands.h"
 #include "client/ClientSession.h"
@@ -23,8 +22,11 @@
 #include "client/Download.h"
 #include "client/Mismatch.h"
 #include "client/Verify.h"
+#include "ftp/FtpClient.h"
 #include "inventory/ListFiles.h"
+#include "util/FsPath.h"
 #include "util/Settings.h"
+#include "util/StopRequests.h"
 
 namespace quorvel::cli {
 
@@ -96,13 +98,20 @@ void ExtractItems(std::vector<ItemResult>& items, const SyncOptions& o, LogSink&
 int SyncCommand(const Args& args) {
     const SyncOptions o = Parse(args);
     // As the folder choosers do, a folder that does not exist yet is created.
-    for (const auto& folder : {o.download, o.extract}) std::filesystem::create_directories(folder);
+    for (const auto& folder : {o.download, o.extract}) std::filesystem::create_directories(FsPath(folder));
 
     CliFrontend ui;
     PrintedLog clientLog;
     ClientSession session;
     session.setPassiveHosts(PassiveHosts(PassiveHosts::SharedSettingsFile()));
-    const CancelOnSignal signals(session.ftp(), ui);
+    // SIGINT and SIGTERM (Ctrl+C or a closed console on Windows) end the running transfer or
+    // extraction within moments instead of killing the process mid-write: the FTP engine aborts
+    // (ABOR and QUIT where the host answers), the partial download stays for the next run, an
+    // extraction stops between two blocks with every file whole, and the command returns.
+    const StopRequests signals([&ui, &ftp = session.ftp()] {
+        ui.requestStop();
+        ftp.cancel();
+    });
     LocalAddonList local;
     ServerAddonList server;
     CheckList mismatch;

@@ -8,6 +8,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "util/FsPath.h"
+#include "util/Processes.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ int Version() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Args all(argv + 1, argv + argc);
+    const Args all = quorvel::ProgramArguments(argc, argv);
     if (all.empty()) return Usage("");
     const std::string_view name = all.front();
     if (name == "--help" || name == "-h" || name == "help") {
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         return Usage(e.text, help);
     } catch (const std::filesystem::filesystem_error& e) {
         // The library's own text names its function; the path and the system's reason say enough.
-        std::cerr << "\"" << e.path1().string() << "\": " << e.code().message() << std::endl;
+        std::cerr << "\"" << quorvel::Utf8Of(e.path1()) << "\": " << e.code().message() << std::endl;
         return 1;
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;

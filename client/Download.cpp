@@ -1,9 +1,5 @@
 #include "client/Download.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,6 +41,13 @@ std::string PartialName(const std::string& name, const FtpClient& ftp, std::int6
            ".part";
 }
 
+// Size of a regular file (links followed); -1 when there is none.
+std::int64_t FileBytes(const std::string& path) {
+    DirEntry entry;
+    if (!GetEntryInfo(path, entry) || (entry.attributes & (Attr::Directory | Attr::System))) return -1;
+    return static_cast<std::int64_t>(entry.size);
+}
+
 // Where to start: the size of the matching partial file when one is there and shorter than the
 // announced size; 0 otherwise. Every other partial of the same name no longer matches anything
 // and is removed.
@@ -56,29 +59,25 @@ std::int64_t ResumeFrom(const std::string& folder, const std::string& name, cons
     for (const auto& found : partials) {
         const std::string path = JoinPath(folder, found);
         if (found == partial && announced > 0) {
-            struct stat st {};
-            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < announced) {
-                from = st.st_size;
+            const std::int64_t size = FileBytes(path);
+            if (size >= 0 && size < announced) {
+                from = size;
                 continue;
             }
         }
-        ::unlink(path.c_str());
+        RemoveFile(path);
     }
     return from;
 }
 
-std::int64_t FileBytes(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
 
 // A file that arrived shorter than the host announced was cut off on the way or changed while
 // it was sent; it is not the archive the host holds.
 void RequireAnnouncedSize(const std::string& path, std::int64_t announced) {
     if (announced < 0) return;  // no size announced
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) RaiseLastOSError();
-    if (st.st_size < announced) throw Error("The transfer ended short of the announced size");
+    const std::int64_t size = FileBytes(path);
+    if (size < 0) RaiseLastOSError();
+    if (size < announced) throw Error("The transfer ended short of the announced size");
 }
 
 // Fetches `name` under its partial name and moves it over the destination only when it is
@@ -99,18 +98,18 @@ void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& 
         }
         RequireAnnouncedSize(incoming, announced);
         SetHidden(incoming, false);  // the attribute would move with it
-        if (std::rename(incoming.c_str(), destination.c_str()) != 0) RaiseLastOSError();
+        if (const int error = MoveReplacing(incoming, destination)) RaiseOSError(error);
     } catch (const FtpError& e) {
         // Kept only when it holds a part of the file and not all of it: the next try goes on from there.
         const std::int64_t got = FileBytes(incoming);
         const bool resumable = (e.transient() || e.cancelled()) && got > 0 && got < announced;
         if (!resumable)
-            ::unlink(incoming.c_str());
+            RemoveFile(incoming);
         else
             SetHidden(incoming, true);  // kept for the next try, out of sight as its name says
         throw;
     } catch (...) {
-        ::unlink(incoming.c_str());
+        RemoveFile(incoming);
         throw;
     }
 }

@@ -5,16 +5,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <filesystem>
 #include <thread>
-#include <unistd.h>
 #include <utility>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "client/ExtractLeftovers.h"
 #include "util/Confinement.h"
 #include "util/Errors.h"
+#include "util/FileAccess.h"
 #include "util/FileOps.h"
+#include "util/FsPath.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -28,19 +31,7 @@ bool IsDrive(std::string_view part) {
 }
 
 // The system's text alone: it ends up in one log line.
-[[noreturn]] void FailWithErrno() { throw Error(SystemErrorText(errno)); }
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            FailWithErrno();
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
+[[noreturn]] void FailWith(int code) { throw Error(SystemErrorText(code)); }
 
 std::string ParentOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -81,33 +72,34 @@ std::string NotExtractedLine(const Outcome& failure) { return failure.message() 
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
                      const std::string& destination, PercentMeter* percent, const StopRequested& stop) {
     std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(errno));
+    OpenedFile created = CreateUniqueFile(temporary);
+    if (!created.fd) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(created.error));
+    UniqueFd file = std::move(created.fd);
     SetHidden(temporary, true);
     try {
+        const int fd = file.get();
         reader.read(
             index,
             [fd, &stop](const char* data, std::size_t size) {
                 if (stop && stop()) throw Error(kExtractionStopped);
-                WriteAll(fd, data, size);
+                if (const int error = WriteAll(fd, data, size)) FailWith(error);
             },
             [percent](std::uint64_t done, std::uint64_t size) {
                 if (percent && size > 0)
                     percent->store(static_cast<int>(done * 100 / size), std::memory_order_relaxed);
             });
-        if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) FailWithErrno();
-        const timespec times[2] = {{info.modified, 0}, {info.modified, 0}};
-        if (::futimens(fd, times) != 0) FailWithErrno();
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) FailWithErrno();
+#ifndef _WIN32  // Windows files have no permission bits
+        if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) FailWith(errno);
+#endif
+        if (const int error = SetOpenFileTimes(fd, info.modified, info.modified)) FailWith(error);
+        if (::close(file.release()) != 0) FailWith(LastCRuntimeError());
         SetHidden(temporary, false);  // the attribute would move with it
-        if (std::rename(temporary.c_str(), destination.c_str()) != 0) FailWithErrno();
+        if (const int error = MoveReplacing(temporary, destination)) FailWith(error);
         if (percent) percent->store(100, std::memory_order_relaxed);
         return Outcome::Success();
     } catch (const std::exception& e) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
+        file.reset();
+        RemoveFile(temporary);
         return EntryNotExtracted(reader.path(), info.name, e.what());
     }
 }
@@ -171,10 +163,11 @@ void ExtractionRun::ensureFolders(const std::vector<std::string>& parts, std::si
         relative += "/" + parts[k];
         if (verifiedFolders_.count(relative)) continue;
         const std::string path = (folder_ == "/" ? "" : folder_) + relative;
-        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-            throw Error("Cannot create folder \"" + path + "\". " + std::strerror(errno));
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        std::error_code error;
+        std::filesystem::create_directory(FsPath(path), error);
+        if (error && error != std::errc::file_exists)
+            throw Error("Cannot create folder \"" + path + "\". " + error.message());
+        if (!DirectoryExists(path))
             throw Error("Cannot create folder \"" + path + "\". " + std::strerror(EEXIST));
         // The walk at the start of the run does not follow links: a folder behind one is
         // cleared of a killed run's files when this run first writes into it.

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <csignal>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "util/DirSearch.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
+#include "util/Processes.h"
 
 namespace quorvel {
 
@@ -19,33 +19,26 @@ namespace {
 constexpr std::string_view kPrefix = ".extract-";
 constexpr std::size_t kRandomChars = 6;  // the XXXXXX of the template
 
-bool ProcessRuns(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH; }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // Removes the leftovers in `folder`; its subfolders (links not included) go to `subfolders`.
 void RemoveLeftoversIn(const std::string& folder, std::vector<std::string>* subfolders) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) return;  // unreadable: nothing of ours can be found there
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "/" + std::string(name);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISREG(st.st_mode) && IsLeftoverOfEndedRun(name))
-            ::unlink(path.c_str());
-        else if (S_ISDIR(st.st_mode) && subfolders)
-            subfolders->push_back(path);
+    // An unreadable folder yields nothing: nothing of ours can be found there.
+    DirSearch search(JoinPath(folder, "*"), Attr::AnyFile);
+    DirEntry entry;
+    while (search.next(entry)) {
+        if (entry.name == "." || entry.name == ".." || entry.symbolicLink) continue;
+        const std::string path = JoinPath(folder, entry.name);
+        if (entry.isDirectory()) {
+            if (subfolders) subfolders->push_back(path);
+        } else if (!(entry.attributes & Attr::System) && IsLeftoverOfEndedRun(entry.name)) {
+            RemoveFile(path);
+        }
     }
 }
 
 }  // namespace
 
 std::string ExtractTemporaryTemplate(const std::string& folder) {
-    return folder + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::string(kRandomChars, 'X');
+    return JoinPath(folder, std::string(kPrefix) + std::to_string(CurrentProcessId()) + "-" + std::string(kRandomChars, 'X'));
 }
 
 bool IsLeftoverOfEndedRun(std::string_view name) {
@@ -53,7 +46,7 @@ bool IsLeftoverOfEndedRun(std::string_view name) {
     name.remove_prefix(kPrefix.size());
     const auto dash = name.find('-');
     if (dash == std::string_view::npos || name.size() - dash - 1 != kRandomChars) return false;
-    pid_t pid = 0;
+    std::int64_t pid = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
     if (error != std::errc() || end != name.data() + dash || pid <= 0) return false;
     const auto random = name.substr(dash + 1);

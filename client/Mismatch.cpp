@@ -3,13 +3,13 @@
 #include <atomic>
 #include <optional>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_set>
 
 #include "client/Download.h"
 #include "client/Extract.h"
 #include "client/Verify.h"
 #include "util/DirSearch.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -117,7 +117,7 @@ void RemoveZipFiles(const std::string& folder, LogSink& clientLog) {
     ListFolderNames(JoinPath(folder, "*.zip"), 0, names);  // no hidden or system files, no folders
     for (const auto& name : names) {
         clientLog.append(name);
-        ::unlink(JoinPath(folder, name).c_str());  // a file that stays is not reported
+        RemoveFile(JoinPath(folder, name));  // a file that stays is not reported
     }
 }
 

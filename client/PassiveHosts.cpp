@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 
+#include "util/FsPath.h"
 #include "util/IniFile.h"
 #include "util/SettingsLocation.h"
 
@@ -29,8 +31,13 @@ bool PassiveHosts::needed(const std::string& host, int port) const {
 bool PassiveHosts::remember(const std::string& host, int port) const {
     if (file_.empty()) return false;
     try {
-        const auto slash = file_.rfind('/');
-        if (slash != std::string::npos && slash > 0) ::mkdir(file_.substr(0, slash).c_str(), S_IRWXU);
+        const auto slash = file_.find_last_of(kPathSeparator == '/' ? "/" : "/\\");
+        if (slash != std::string::npos && slash > 0) {
+            std::error_code error;  // a folder that cannot be made fails the save below
+            const auto folder = FsPath(file_.substr(0, slash));
+            if (std::filesystem::create_directory(folder, error))
+                std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+        }
         IniFile ini = IniFile::Load(file_);  // every other line of the file stays as it is
         ini.write(kSection, KeyOf(host, port), kPassive);
         ini.save(file_);

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 #include <zip.h>
 
+#include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/ZipOpen.h"
 
@@ -41,11 +41,7 @@ std::string LibraryError(int code) {
 
 // The library turns the stored MS-DOS words into a time through the local zone; undo that,
 // so the entry's date and time are taken as they are written (UTC, as the writer stores them).
-std::time_t StoredTimeAsUtc(std::time_t libraryTime) {
-    std::tm fields{};
-    if (!::localtime_r(&libraryTime, &fields)) return libraryTime;
-    return ::timegm(&fields);
-}
+std::time_t StoredTimeAsUtc(std::time_t libraryTime) { return LocalReadingAsUtc(libraryTime); }
 
 std::uint32_t ModeOf(zip_t* zip, zip_uint64_t index) {
     zip_uint8_t opsys = 0;
@@ -66,10 +62,10 @@ struct FileCloser {
 }  // namespace
 
 ZipReader::ZipReader(const std::string& path) : path_(path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) Fail(path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) Fail(path, "It is not a file");
-    if (st.st_size == 0) Fail(path, "The file is empty");
+    DirEntry st;
+    if (!GetEntryInfo(path, st)) Fail(path, SystemErrorText(LastOSError()));
+    if (st.isDirectory() || (st.attributes & Attr::System)) Fail(path, "It is not a file");
+    if (st.size == 0) Fail(path, "The file is empty");
     int error = 0;
     // No comparison of local and central headers: writers that stream (data descriptors) state
     // sizes in the local header that the library's check refuses, although the archive is sound.

@@ -1,5 +1,5 @@
-# The 64-bit Windows build (cross-built with mingw-w64, see cmake/windows-build.sh): the core
-# folders that do not need the network layer, and their tests, which run under Wine.
+# The 64-bit Windows build (cross-built with mingw-w64, see cmake/windows-build.sh): the core,
+# quorvel-cli.exe, and the tests that run under Wine.
 find_package(Threads REQUIRED)
 set(ZLIB_USE_STATIC_LIBS ON)  # programs that need no DLL beside them
 find_package(ZLIB REQUIRED)
@@ -11,20 +11,25 @@ include(cmake/Quorvel.cmake)
 
 # Archives are opened in util (the library's first open made once), written in host.
 find_package(libzip CONFIG REQUIRED)
-
-add_subdirectory(util)
-add_subdirectory(inventory)
-
-# Packing the upload folder, without the file service and hosting that need the network layer.
 # libdeflate (no mingw package): built from its source package into the same prefix as libzip.
 find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)
 find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
-add_library(quorvel_host_pack STATIC
-  ${PROJECT_SOURCE_DIR}/host/ArchiveQueue.cpp ${PROJECT_SOURCE_DIR}/host/DeflateSource.cpp
-  ${PROJECT_SOURCE_DIR}/host/KeptArchives.cpp ${PROJECT_SOURCE_DIR}/host/UploadFolder.cpp
-  ${PROJECT_SOURCE_DIR}/host/ZipWriter.cpp)
-target_include_directories(quorvel_host_pack PRIVATE ${LIBDEFLATE_INCLUDE_DIR})
-target_link_libraries(quorvel_host_pack PUBLIC quorvel_inventory libzip::zip ${LIBDEFLATE_LIBRARY})
+add_library(quorvel_libdeflate INTERFACE)
+target_include_directories(quorvel_libdeflate SYSTEM INTERFACE ${LIBDEFLATE_INCLUDE_DIR})
+target_link_libraries(quorvel_libdeflate INTERFACE ${LIBDEFLATE_LIBRARY})
+# Asio is header-only and the same for every target; only its own headers are taken from the
+# system's include folder (the rest of that folder is Linux's).
+set(QUORVEL_ASIO_INCLUDE ${CMAKE_BINARY_DIR}/asio-include)
+file(MAKE_DIRECTORY ${QUORVEL_ASIO_INCLUDE})
+file(CREATE_LINK /usr/include/asio.hpp ${QUORVEL_ASIO_INCLUDE}/asio.hpp SYMBOLIC)
+file(CREATE_LINK /usr/include/asio ${QUORVEL_ASIO_INCLUDE}/asio SYMBOLIC)
+
+add_subdirectory(util)
+add_subdirectory(inventory)
+add_subdirectory(ftp)
+add_subdirectory(host)
+add_subdirectory(client)
+add_subdirectory(cli)
 
 if(QUORVEL_TESTS)
   enable_testing()
@@ -53,9 +58,15 @@ if(QUORVEL_TESTS)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
   quorvel_windows_tests(inventory DEPS quorvel_inventory
     FILES AddonFiles_test.cpp KeyCache_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
+  # Of client/ the verification, which needs no network. The other tests of ftp/, host/, client/
+  # and cli/ talk to the engines through POSIX sockets, child processes and Linux peers (curl,
+  # lftp, vsftpd, Python), or make FIFOs and mode bits: the Windows engines are checked by
+  # tests/windows (the host and the client over loopback) and by tests/windows/cli_e2e.sh, where
+  # quorvel-cli.exe and the Linux quorvel-cli serve and sync to each other.
+  quorvel_windows_tests(client DEPS quorvel_client FILES verify_test.cpp)
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
-  quorvel_windows_tests(windows DEPS quorvel_host_pack quorvel_window ZLIB::ZLIB FILES ${windows_tests})
+  quorvel_windows_tests(windows DEPS quorvel_host quorvel_client quorvel_window ZLIB::ZLIB FILES ${windows_tests})
 endif()
 
 # The window, made of the platform's own controls from the shared layout table.

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the core's test programs for 64-bit Windows and runs them under Wine, one at a time.
+# Cross-builds the core, quorvel-cli.exe and the test programs for 64-bit Windows and runs the
+# tests under Wine, one at a time; then, when QUORVEL_LINUX_CLI names a Linux quorvel-cli, the
+# end-to-end run in which the two builds serve and sync a game folder to each other.
 # Third-party pieces that Debian does not package for mingw are built once from Debian's own source
 # packages into a cache folder (QUORVEL_WINDOWS_CACHE, by default .cache/windows); a rerun reuses them.
 # The build folder is QUORVEL_WINDOWS_BUILD, by default build-windows; the Wine prefix is
@@ -117,6 +119,10 @@ run_tests() {
   step "tests under Wine"
   local status=0
   ctest --test-dir "$build" --output-on-failure -j 1 --timeout 900 || status=$?
+  if [[ -n ${QUORVEL_LINUX_CLI:-} ]]; then
+    step "end to end with $QUORVEL_LINUX_CLI"
+    tests/windows/cli_e2e.sh "$QUORVEL_LINUX_CLI" "$build/cli/quorvel-cli.exe" || status=$?
+  fi
   wineserver -k || true
   return $status
 }

@@ -1,13 +1,9 @@
 #include "ftp/FtpClient.h"
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
+
+#include "util/FileAccess.h"
 
 namespace quorvel {
 
@@ -44,40 +40,31 @@ class FtpClient::FileSink final : public Sink {
 public:
     // Keeps the first `keep` bytes of the file and appends after them; with 0 the file starts empty.
     FileSink(const std::string& path, std::int64_t keep) : path_(path) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep > 0 ? 0 : O_TRUNC), 0666);
-        if (fd_ < 0)
-            throw FtpError("Cannot create file \"" + path + "\". " + SystemErrorText(errno), FtpFailure::Permanent);
+        OpenedFile opened = OpenForWriting(path, keep <= 0);
+        if (!opened.fd)
+            throw FtpError("Cannot create file \"" + path + "\". " + SystemErrorText(opened.error),
+                           FtpFailure::Permanent);
+        file_ = std::move(opened.fd);
         if (keep <= 0) return;
-        struct stat status {};
-        std::string failure;
-        if (::fstat(fd_, &status) != 0 || ::ftruncate(fd_, keep) != 0 || ::lseek(fd_, 0, SEEK_END) < 0)
-            failure = "Unable to write to " + path_ + ". " + SystemErrorText(errno);
-        else if (status.st_size < keep)
-            failure = "The partial file " + path_ + " holds fewer than " + std::to_string(keep) + " bytes.";
-        if (!failure.empty()) {
-            ::close(fd_);
-            throw FtpError(failure, FtpFailure::Permanent);
-        }
+        int error = 0;
+        const std::int64_t size = SizeOfOpenFile(file_.get(), error);
+        if (size >= 0 && size < keep)
+            throw FtpError("The partial file " + path_ + " holds fewer than " + std::to_string(keep) + " bytes.",
+                           FtpFailure::Permanent);
+        if (size < 0 || (error = ResizeOpenFile(file_.get(), keep)) != 0)
+            throw FtpError("Unable to write to " + path_ + ". " + SystemErrorText(error), FtpFailure::Permanent);
     }
-    ~FileSink() override { ::close(fd_); }
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
     void write(const char* bytes, std::size_t size) override {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, bytes, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                throw FtpError("Unable to write to " + path_ + ". " + SystemErrorText(n < 0 ? errno : ENOSPC),
-                               FtpFailure::Permanent);
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-        }
+        if (const int error = WriteAll(file_.get(), bytes, size))
+            throw FtpError("Unable to write to " + path_ + ". " + SystemErrorText(error), FtpFailure::Permanent);
     }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    UniqueFd file_;
 };
 
 class FtpClient::TextSink final : public Sink {

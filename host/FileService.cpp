@@ -1,14 +1,18 @@
 #include "host/FileService.h"
 
 #include <cerrno>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include "host/ListedEntry.h"
 #include "util/Confinement.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
+#include "util/FileAccess.h"
 #include "util/Paths.h"
+#include "util/RealPath.h"
 
 namespace quorvel {
 
@@ -23,8 +27,13 @@ FileTime CreationTimeOf(const DirEntry& entry, const std::string& path) {
     // that is no birth time, so the status-change time stands in as for any file system without one.
     static const FileTime kUnixEpoch = FileTimeFromUnix(std::timespec{0, 0});
     if (entry.creationTime != kUnixEpoch) return entry.creationTime;
+#ifdef _WIN32
+    (void)path;  // the file system keeps a creation time
+    return entry.creationTime;
+#else
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? FileTimeFromUnix(st.st_ctim) : entry.creationTime;
+#endif
 }
 
 namespace {
@@ -75,12 +84,19 @@ std::unique_ptr<FileStream> OpenForReading(const std::string& uploadFolder, cons
     const std::string shown = ShownFtpPath(ftpPath);
     const auto real = ConfinedLocalName(uploadFolder, ftpPath);
     if (!real) throw Error(FileOpenErrorMessage(shown, ENOENT));
+#ifdef _WIN32
+    // A folder cannot be opened this way: it fails with the system's access error.
+    OpenedFile opened = OpenForReading(*real);
+    if (!opened.fd) throw Error(FileOpenErrorMessage(shown, opened.error));
+    return std::make_unique<FileStream>(std::move(opened.fd));
+#else
     UniqueFd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd) throw Error(FileOpenErrorMessage(shown, errno));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw Error(FileOpenErrorMessage(shown, errno));
     if (!S_ISREG(st.st_mode)) throw Error(FileOpenErrorMessage(shown, S_ISDIR(st.st_mode) ? EISDIR : EACCES));
     return std::make_unique<FileStream>(std::move(fd));
+#endif
 }
 
 FileService::FileService(std::function<void(std::string)> logLine) : logLine_(std::move(logLine)) {}
@@ -149,7 +165,7 @@ std::unique_ptr<FileStream> FileService::onRetrieveFile(ClientContext&, const st
 void FileService::onMLST(ClientContext& client, const std::string& path, Listing& listing) {
     const auto real = ConfinedLocalName(uploadFolder(), StripTrailingSeparators(path));
     DirEntry entry;
-    if (!real || !GetEntryInfo(*real, entry)) RaiseOSError(real ? errno : ENOENT);
+    if (!real || !GetEntryInfo(*real, entry)) real ? RaiseLastOSError() : RaiseOSError(ENOENT);
 
     ftpserver::ListingItem item = ItemOf(entry, *real);
     // The FTP path rebuilt from the home folder and the path, with "/" between parts.

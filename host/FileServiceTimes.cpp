@@ -1,10 +1,9 @@
 // File times, checksums and attributes of the upload folder's entries.
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include "host/FileService.h"
 #include "util/DirSearch.h"
+#include "util/EntryTimes.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
 
@@ -13,39 +12,20 @@ namespace quorvel {
 namespace {
 
 // An existing entry (file or folder) inside the upload folder, opened for changing its times;
-// empty when there is none, in which case the setters change nothing and raise nothing. Times
-// are changed through a handle with write access, which a read-only file refuses (a folder
-// opens all the same): such a file keeps its times too.
-UniqueFd OpenForTimes(const std::optional<std::string>& real) {
-    if (!real) return UniqueFd();
-    UniqueFd fd(::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) fd.reset();
-    return fd;
+// empty when there is none, in which case the setters change nothing and raise nothing. A
+// read-only file keeps its times too.
+EntryTimesWriter OpenForTimes(const std::optional<std::string>& real) {
+    return EntryTimesWriter(real ? *real : std::string());
 }
 
 [[noreturn]] void Aborted() { throw Error(kFileOperationAborted); }
 
 // A time for the file system; a value the file times cannot hold (outside 1980 to 2107) is
 // refused rather than written as the zero time, which would make the entry unlistable.
-std::timespec ToUnixTime(DateTime value) {
+FileTime ToFileTime(DateTime value) {
     const FileTime time = DateTimeToFileTime(value);
     if (time == 0) Aborted();
-    return UnixFromFileTime(time);
-}
-
-// Sets the access and modification times given (the others stay, UTIME_OMIT).
-void SetTimes(int fd, const std::timespec* access, const std::timespec* modified) {
-    std::timespec times[2];
-    times[0] = access ? *access : std::timespec{0, UTIME_OMIT};
-    times[1] = modified ? *modified : std::timespec{0, UTIME_OMIT};
-    if (::futimens(fd, times) != 0) Aborted();
-}
-
-struct stat StatOf(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) RaiseLastOSError();
-    return st;
+    return time;
 }
 
 }  // namespace
@@ -66,32 +46,42 @@ std::unique_ptr<FileStream> FileService::onCRCFile(ClientContext&, const std::st
 }
 
 DateTime FileService::onSetModifiedTime(ClientContext&, const std::string& name, DateTime time) {
-    const UniqueFd fd = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + name));
-    if (!fd) return time;
-    const std::timespec modified = ToUnixTime(time);
-    SetTimes(fd.get(), nullptr, &modified);
-    return FileTimeToDateTime(FileTimeFromUnix(StatOf(fd.get()).st_mtim));
+    EntryTimesWriter entry = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + name));
+    if (!entry) return time;
+    const FileTime modified = ToFileTime(time);
+    if (!entry.set(nullptr, nullptr, &modified)) Aborted();
+    const auto now = entry.modified();
+    if (!now) RaiseLastOSError();
+    return FileTimeToDateTime(*now);
 }
 
 DateTime FileService::onSetCreationTime(ClientContext&, const std::string& name, DateTime time) {
-    const UniqueFd fd = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + name));
-    if (!fd) return time;
+    EntryTimesWriter entry = OpenForTimes(ConfinedLocalName(uploadFolder(), "/" + name));
+    if (!entry) return time;
     // POSIX file systems record a birth time but offer no way to set it.
-    Aborted();
+    if (!EntryTimesWriter::CanSetCreation()) Aborted();
+    const FileTime created = ToFileTime(time);
+    if (!entry.set(&created, nullptr, nullptr)) Aborted();
+    return FileTimeToDateTime(created);
 }
 
 std::optional<ftpserver::FileTimes> FileService::onSiteUTIME(ClientContext&, const std::string& name,
                                                              ftpserver::FileTimes wanted) {
     const auto real = ConfinedLocalName(uploadFolder(), "/" + name);
-    const UniqueFd fd = OpenForTimes(real);
-    if (!fd) return wanted;
-    if (wanted.created != 0) Aborted();  // refused before anything changes (see the creation setter)
+    EntryTimesWriter writer = OpenForTimes(real);
+    if (!writer) return wanted;
+    // Refused before anything changes (see the creation setter).
+    if (wanted.created != 0 && !EntryTimesWriter::CanSetCreation()) Aborted();
 
-    std::timespec access{}, modified{};
-    const bool setAccess = wanted.lastAccess != 0, setModified = wanted.lastModified != 0;
-    if (setAccess) access = ToUnixTime(wanted.lastAccess);
-    if (setModified) modified = ToUnixTime(wanted.lastModified);
-    if (setAccess || setModified) SetTimes(fd.get(), setAccess ? &access : nullptr, setModified ? &modified : nullptr);
+    FileTime created = 0, access = 0, modified = 0;
+    const bool setCreated = wanted.created != 0, setAccess = wanted.lastAccess != 0,
+               setModified = wanted.lastModified != 0;
+    if (setCreated) created = ToFileTime(wanted.created);
+    if (setAccess) access = ToFileTime(wanted.lastAccess);
+    if (setModified) modified = ToFileTime(wanted.lastModified);
+    if ((setCreated || setAccess || setModified) &&
+        !writer.set(setCreated ? &created : nullptr, setAccess ? &access : nullptr, setModified ? &modified : nullptr))
+        Aborted();
 
     DirEntry entry;
     if (!GetEntryInfo(*real, entry)) RaiseLastOSError();

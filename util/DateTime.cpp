@@ -133,6 +133,20 @@ FileTime DateTimeToFileTime(DateTime value) {
 }
 
 #ifndef _WIN32
+bool LocalFieldsOf(std::time_t t, std::tm& fields) { return ::localtime_r(&t, &fields) != nullptr; }
+bool UtcFieldsOf(std::time_t t, std::tm& fields) { return ::gmtime_r(&t, &fields) != nullptr; }
+
+long LocalOffsetFromUtc(std::time_t t) {
+    std::tm local{};
+    return ::localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
+std::time_t LocalReadingAsUtc(std::time_t t) {
+    std::tm fields{};
+    if (!::localtime_r(&t, &fields)) return t;
+    return ::timegm(&fields);
+}
+
 DateTime GetFileModifiedDate(const std::string& path) {
     // Opened rather than only looked up, so that a file the user may not read fails as well.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -33,6 +33,14 @@ DateTime EncodeDateTime(const CivilTime& t);
 CivilTime DecodeDateTime(DateTime value);  // rounded to the millisecond
 FileTime FileTimeFromUnix(const std::timespec& t);
 std::timespec UnixFromFileTime(FileTime t);
+// The date and time that `t` shows in the local time zone, read as UTC: undoes a conversion
+// that took a UTC date and time for local ones.
+std::time_t LocalReadingAsUtc(std::time_t t);
+// Calendar fields of `t` in the local time zone and in UTC; false when they cannot be formed.
+bool LocalFieldsOf(std::time_t t, std::tm& fields);
+bool UtcFieldsOf(std::time_t t, std::tm& fields);
+// How far the local time zone is ahead of UTC at `t`, in seconds.
+long LocalOffsetFromUtc(std::time_t t);
 // Local time of day in the long time format, e.g. "14:03:27" (server log lines).
 std::string LongTimeNow();
 

@@ -29,6 +29,8 @@ void RaiseOSError(int code) { throw Error(OSErrorMessage(code)); }
 #ifndef _WIN32
 void RaiseLastOSError() { RaiseOSError(errno); }
 
+int LastOSError() { return errno; }
+
 int LastCRuntimeError() { return errno; }
 #endif
 

@@ -18,6 +18,8 @@ std::string SystemErrorText(int code);
 std::string OSErrorMessage(int code);
 [[noreturn]] void RaiseOSError(int code);
 [[noreturn]] void RaiseLastOSError();  // from errno; on Windows from GetLastError()
+// The code RaiseLastOSError would raise.
+int LastOSError();
 
 // The code for the C library's last failure in the system's own numbering: errno on POSIX; on
 // Windows the system's code that the C runtime keeps beside its errno (which has other numbers).

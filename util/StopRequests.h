@@ -1,28 +1,39 @@
 #pragma once
-// The user or the system asking a program without a window to stop, so that it can run its close
-// sequence instead of dying mid-write: SIGINT or SIGTERM on POSIX; on Windows Ctrl+C, Ctrl+Break,
-// closing the console window, logging off or shutting down.
+// Requests from outside to stop: SIGINT and SIGTERM on POSIX; Ctrl+C, Ctrl+Break, closing the
+// console window, a logoff or a shutdown on Windows. While an object lives such a request no
+// longer ends the process at once: it calls `onStop` and is remembered, so that the program runs
+// its close sequence and returns.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace quorvel {
 
 class StopRequests {
 public:
-    // On POSIX make it before any other thread starts: they inherit the blocked signals.
-    StopRequests();
-    // Lets the stop go on. On Windows a closed console window or the end of the session ends the
-    // process as soon as its handler returns, so the handler waits for this: destroy the object
-    // once the close sequence has run.
+    // Create it before other threads start: on POSIX they inherit the blocked signals.
+    explicit StopRequests(std::function<void()> onStop = {});
     ~StopRequests();
     StopRequests(const StopRequests&) = delete;
     StopRequests& operator=(const StopRequests&) = delete;
 
-    // Blocks until a stop is asked for (at once when one came already).
-    void wait();
+    // The request as a signal number (on Windows SIGINT for Ctrl+C and Ctrl+Break, SIGTERM for
+    // the others), 0 while none came.
+    int received() const { return received_; }
+    // Blocks until a request comes; returns its signal number.
+    int wait();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    struct Watcher;  // the platform's part, which calls deliver
+    void deliver(int signal);
+
+    std::function<void()> onStop_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::atomic<int> received_{0};
+    std::unique_ptr<Watcher> watcher_;
 };
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 #include "ftp/client/Reply.h"
 
-#include <arpa/inet.h>
+#include "ftp/net/SocketHeaders.h"
 
 #include <algorithm>
 #include <charconv>

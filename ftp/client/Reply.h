@@ -1,6 +1,6 @@
 #pragma once
 // Replies on the control connection and the few reply texts the client reads numbers from.
-#include <netinet/in.h>
+#include "ftp/net/SocketHeaders.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,10 @@
 #include "ftp/net/EventLoop.h"
 
+#ifndef _WIN32
 #include <csignal>
 #include <pthread.h>
 #include <sys/resource.h>
+#endif
 
 namespace quorvel::net {
 
@@ -11,10 +13,12 @@ namespace {
 // A peer that vanishes mid-transfer must fail the write, not end the process (sendfile has no
 // MSG_NOSIGNAL); a blocked SIGPIPE stays with the thread that caused it.
 void BlockBrokenPipe() {
+#ifndef _WIN32  // Windows has no SIGPIPE: a write to a closed connection fails
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+#endif
 }
 
 }  // namespace
@@ -53,10 +57,12 @@ void EventLoop::stop() {
 }
 
 void RaiseDescriptorLimit() {
+#ifndef _WIN32  // Windows sets no such limit on sockets
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+#endif
 }
 
 }  // namespace quorvel::net

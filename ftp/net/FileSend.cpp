@@ -1,36 +1,47 @@
 #include "ftp/net/FileSend.h"
 
-#include <cerrno>
 #include <string_view>
-#include <sys/sendfile.h>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <cerrno>
+#include <sys/sendfile.h>
+#endif
+
+#include "util/FileAccess.h"
 
 namespace quorvel::net {
 
 namespace {
 
+// Plain reads and writes: on Windows always, elsewhere for files whose file system has no sendfile.
+Task<bool> CopyFrom(Tcp::socket& socket, int file, std::uint64_t at, Milliseconds stall) {
+    std::vector<char> block(256 * 1024);
+    while (true) {
+        int error = 0;
+        const std::int64_t got = ReadAt(file, block.data(), block.size(), at, error);
+        if (got < 0) co_return false;
+        if (got == 0) co_return true;
+        const bool sent = co_await WriteAll(socket, std::string_view(block.data(), static_cast<std::size_t>(got)), stall);
+        if (!sent) co_return false;
+        at += static_cast<std::uint64_t>(got);
+    }
+}
+
+}  // namespace
+
+#ifdef _WIN32
+Task<bool> SendFile(Tcp::socket& socket, int file, std::uint64_t offset, Milliseconds stall) {
+    const bool copied = co_await CopyFrom(socket, file, offset, stall);
+    co_return copied;
+}
+#else
+namespace {
 // A reader that keeps up lets one call run until its whole count is sent, holding the loop's
 // thread: small calls keep the control connections on that thread answered promptly.
 constexpr std::size_t kChunk = 256 << 10;
 // After this many bytes in a row the transfer lets other connections on the same thread go
 // first, so that one fast reader never starves the rest.
 constexpr std::size_t kFairShare = 1 << 20;
-
-// Plain reads and writes, for files whose file system has no sendfile.
-Task<bool> CopyFrom(Tcp::socket& socket, int file, off_t at, Milliseconds stall) {
-    std::vector<char> block(256 * 1024);
-    while (true) {
-        const ssize_t got = ::pread(file, block.data(), block.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) co_return false;
-        if (got == 0) co_return true;
-        const bool sent = co_await WriteAll(socket, std::string_view(block.data(), static_cast<std::size_t>(got)), stall);
-        if (!sent) co_return false;
-        at += got;
-    }
-}
-
 }  // namespace
 
 Task<bool> SendFile(Tcp::socket& socket, int file, std::uint64_t offset, Milliseconds stall) {
@@ -56,11 +67,12 @@ Task<bool> SendFile(Tcp::socket& socket, int file, std::uint64_t offset, Millise
             continue;
         }
         if (errno == EINVAL || errno == ENOSYS) {
-            const bool copied = co_await CopyFrom(socket, file, at, stall);
+            const bool copied = co_await CopyFrom(socket, file, static_cast<std::uint64_t>(at), stall);
             co_return copied;
         }
         co_return false;
     }
 }
+#endif
 
 }  // namespace quorvel::net

@@ -1,7 +1,7 @@
 #pragma once
 // A file streamed from disk to a connection without reading it into memory and without
-// holding a thread while the peer is slow: the kernel sends straight from the file whenever
-// the socket can take more.
+// holding a thread while the peer is slow: on Linux the kernel sends straight from the file
+// whenever the socket can take more; on Windows blocks are read and written in turn.
 #include <cstdint>
 
 #include "ftp/net/AsyncOps.h"

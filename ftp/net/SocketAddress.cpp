@@ -1,12 +1,8 @@
 #include "ftp/net/SocketAddress.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netdb.h>
-#include <algorithm>
 
 namespace quorvel::net {
 
@@ -78,6 +74,7 @@ bool SocketAddress::Parse(int family, const std::string& host, std::uint16_t por
     return true;
 }
 
+#ifndef _WIN32
 SocketAddress SocketAddress::LocalOf(int fd) {
     SocketAddress a;
     a.length = sizeof a.storage;
@@ -91,6 +88,7 @@ SocketAddress SocketAddress::PeerOf(int fd) {
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a.storage), &a.length) != 0) a = SocketAddress{};
     return a;
 }
+#endif
 
 SocketAddress SocketAddress::From(const Tcp::endpoint& endpoint) {
     SocketAddress a;
@@ -115,6 +113,7 @@ std::string HostNameOf(const SocketAddress& address) {
     return address.host();  // no name known: the address itself
 }
 
+#ifndef _WIN32
 UniqueFd OpenListener(const SocketAddress& address, int backlog) {
     UniqueFd fd(::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return fd;
@@ -129,5 +128,6 @@ UniqueFd OpenListener(const SocketAddress& address, int backlog) {
     }
     return fd;
 }
+#endif
 
 }  // namespace quorvel::net

@@ -3,10 +3,10 @@
 // and a plain listening socket for peers that talk to the engines directly.
 #include <cstdint>
 #include <string>
-#include <sys/socket.h>
 
 #include <asio/ip/tcp.hpp>
 
+#include "ftp/net/SocketHeaders.h"
 #include "util/UniqueFd.h"
 
 namespace quorvel::net {
@@ -29,8 +29,10 @@ struct SocketAddress {
     static SocketAddress Any(int family, std::uint16_t port);
     // Numeric text of the given family; false when it is not an address of that family.
     static bool Parse(int family, const std::string& host, std::uint16_t port, SocketAddress& out);
+#ifndef _WIN32  // for tests that talk to the engines over plain descriptors
     static SocketAddress LocalOf(int fd);
     static SocketAddress PeerOf(int fd);
+#endif
 
     static SocketAddress From(const Tcp::endpoint& endpoint);
     Tcp::endpoint endpoint() const;
@@ -39,7 +41,9 @@ struct SocketAddress {
 // The host's name for the address (a reverse look-up); the numeric text when none is known.
 std::string HostNameOf(const SocketAddress& address);
 
+#ifndef _WIN32
 // A listening socket on `address`; on failure an empty descriptor and errno set.
 UniqueFd OpenListener(const SocketAddress& address, int backlog);
+#endif
 
 }  // namespace quorvel::net

@@ -1,25 +1,19 @@
 #include "ftp/server/Checksum.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <openssl/evp.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
+#include "util/Digest.h"
 #include "util/Errors.h"
+#include "util/FileAccess.h"
 
 namespace quorvel::ftpserver {
 
 namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
 // Calls `take` with each block of [start, end).
 template <typename Take>
@@ -28,25 +22,13 @@ void ReadRange(int fd, std::uint64_t start, std::uint64_t end, Take take) {
     std::uint64_t at = start;
     while (at < end) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, end - at));
-        const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseLastOSError();
-        }
+        int error = 0;
+        const std::int64_t n = ReadAt(fd, block.data(), want, at, error);
+        if (n < 0) RaiseOSError(error);
         if (n == 0) break;  // the file became shorter meanwhile
         take(block.data(), static_cast<std::size_t>(n));
         at += static_cast<std::uint64_t>(n);
     }
-}
-
-std::string Hex(const unsigned char* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 15]);
-    }
-    return text;
 }
 
 }  // namespace
@@ -59,15 +41,9 @@ std::string FileChecksum(ChecksumKind kind, int fd, std::uint64_t start, std::ui
         std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(crc));
         return text;
     }
-    DigestContext context(EVP_MD_CTX_new());
-    const EVP_MD* md = kind == ChecksumKind::Md5 ? EVP_md5() : EVP_sha1();
-    if (!context || EVP_DigestInit_ex(context.get(), md, nullptr) != 1) throw Error("Unknown Internal Error");
-    ReadRange(fd, start, end,
-              [&](const unsigned char* data, std::size_t n) { EVP_DigestUpdate(context.get(), data, n); });
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    return Hex(digest, length);
+    Digest digest(kind == ChecksumKind::Md5 ? DigestKind::Md5 : DigestKind::Sha1);
+    ReadRange(fd, start, end, [&](const unsigned char* data, std::size_t n) { digest.update(data, n); });
+    return HexUpper(digest.finish());
 }
 
 }  // namespace quorvel::ftpserver

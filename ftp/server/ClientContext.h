@@ -9,7 +9,9 @@
 namespace quorvel::ftpserver {
 
 using net::SocketAddress;
+#ifndef _WIN32
 using net::OpenListener;
+#endif
 
 enum class UserKind { None, Anonymous, Normal };
 enum class TransferType { Ascii, Image };

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <netinet/in.h>
 #include <string>
 #include <vector>
 

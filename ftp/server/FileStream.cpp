@@ -1,12 +1,14 @@
 #include "ftp/server/FileStream.h"
 
-#include <sys/stat.h>
+#include <algorithm>
+
+#include "util/FileAccess.h"
 
 namespace quorvel::ftpserver {
 
 FileStream::FileStream(UniqueFd fd) : fd_(std::move(fd)) {
-    struct stat st {};
-    if (fd_ && ::fstat(fd_.get(), &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    int error = 0;
+    if (fd_) size_ = static_cast<std::uint64_t>(std::max<std::int64_t>(SizeOfOpenFile(fd_.get(), error), 0));
 }
 
 }  // namespace quorvel::ftpserver

@@ -28,7 +28,7 @@ std::vector<const ListingItem*> Shown(const Listing& listing) {
 std::string TimeColumn(DateTime modified, std::time_t now, bool fullTime) {
     const std::time_t when = static_cast<std::time_t>(UnixSeconds(modified));
     std::tm local{};
-    localtime_r(&when, &local);
+    LocalFieldsOf(when, local);
     char text[48];
     if (fullTime) {
         std::snprintf(text, sizeof text, "%s %02d %02d:%02d:%02d %04d", kMonths[local.tm_mon], local.tm_mday,

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <ctime>
-#include <netinet/in.h>
 
 #include "ftp/net/FileSend.h"
 #include "ftp/server/FtpPath.h"

@@ -190,9 +190,7 @@ net::Task<void> Session::site(const Command& command) {
         co_await siteAttrib(rest);
     } else if (sub == "ZONE") {
         const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        const long minutes = local.tm_gmtoff / 60;
+        const long minutes = LocalOffsetFromUtc(now) / 60;
         co_await reply(ReplyCode::ZoneStatus,
                        "UTC" + std::string(minutes < 0 ? "-" : "+") + std::to_string(std::labs(minutes)));
     } else if (sub == "HELP") {

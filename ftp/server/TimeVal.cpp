@@ -94,7 +94,7 @@ DateTime LocalToUtc(DateTime local) {
     tm.tm_isdst = -1;
     const std::time_t utc = std::mktime(&tm);
     std::tm back{};
-    gmtime_r(&utc, &back);
+    UtcFieldsOf(utc, back);
     CivilTime u{back.tm_year + 1900, back.tm_mon + 1, back.tm_mday, back.tm_hour, back.tm_min, back.tm_sec,
                 c.millisecond};
     return EncodeDateTime(u);

@@ -1,11 +1,13 @@
 #include "util/StopRequests.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel {
@@ -16,11 +18,13 @@ namespace {
 // process; one that came before wait() is not lost.
 TEST(StopRequests, AStopSignalIsTakenInsteadOfEndingTheProcess) {
     for (const int signal : {SIGINT, SIGTERM}) {
-        StopRequests stop;
-        ASSERT_EQ(pthread_kill(pthread_self(), signal), 0);
-        stop.wait();
+        std::atomic<int> told{0};
+        StopRequests stop([&] { ++told; });
+        ASSERT_EQ(::kill(::getpid(), signal), 0);
+        EXPECT_EQ(stop.wait(), signal);
+        EXPECT_EQ(stop.received(), signal);
+        EXPECT_EQ(told, 1);
     }
-    SUCCEED() << "the process is still here";
 }
 #else
 // Ctrl+C and Ctrl+Break reach the close sequence instead of ending the process.

@@ -8,6 +8,23 @@
 
 namespace quorvel {
 
+bool LocalFieldsOf(std::time_t t, std::tm& fields) { return localtime_s(&fields, &t) == 0; }
+bool UtcFieldsOf(std::time_t t, std::tm& fields) { return gmtime_s(&fields, &t) == 0; }
+
+long LocalOffsetFromUtc(std::time_t t) {
+    std::tm local{};
+    if (localtime_s(&local, &t) != 0) return 0;
+    const std::time_t asUtc = _mkgmtime(&local);
+    return asUtc == -1 ? 0 : static_cast<long>(asUtc - t);
+}
+
+std::time_t LocalReadingAsUtc(std::time_t t) {
+    std::tm fields{};
+    if (localtime_s(&fields, &t) != 0) return t;
+    const std::time_t utc = _mkgmtime(&fields);
+    return utc == -1 ? t : utc;
+}
+
 DateTime GetFileModifiedDate(const std::string& path) {
     // Opened for reading, so that a file the user may not read fails as on POSIX.
     const win::Handle file(win::OpenExisting(path, GENERIC_READ));

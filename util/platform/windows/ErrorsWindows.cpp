@@ -22,6 +22,8 @@ std::string SystemErrorText(int code) {
 
 void RaiseLastOSError() { RaiseOSError(static_cast<int>(GetLastError())); }
 
+int LastOSError() { return static_cast<int>(GetLastError()); }
+
 int LastCRuntimeError() { return static_cast<int>(_doserrno); }
 
 }  // namespace quorvel

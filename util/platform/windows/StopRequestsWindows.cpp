@@ -1,46 +1,57 @@
 #include <windows.h>
 
+#include <csignal>
+
 #include "util/StopRequests.h"
 
 namespace quorvel {
 
 namespace {
 
-// The console calls handlers on a thread of its own, which may still wait on these when the
-// program is done with them: they live as long as the process.
-struct Events {
-    HANDLE stopAsked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE closeDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-};
-
-Events& TheEvents() {
-    static Events events;
-    return events;
-}
+// The system calls the console handler on a thread of its own; one object at a time takes it.
+std::mutex handlerMutex;
+std::function<void(int)> handlerTarget;
+// Set when the object goes away, that is when the close sequence has run: after a close, logoff
+// or shutdown the process ends as soon as the handler returns, so the handler waits for it.
+HANDLE closeSequenceDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+// The system ends the process after five seconds anyway.
+constexpr DWORD kCloseWaitMs = 4500;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-    SetEvent(TheEvents().stopAsked);
-    // After these the process ends as soon as the handler returns (or the system's time is up).
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        WaitForSingleObject(TheEvents().closeDone, INFINITE);
-    return TRUE;  // handled: the program goes on to its close sequence
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    {
+        const std::lock_guard lock(handlerMutex);
+        if (!handlerTarget) return FALSE;
+        handlerTarget(interrupt ? SIGINT : SIGTERM);
+    }
+    if (!interrupt) WaitForSingleObject(closeSequenceDone, kCloseWaitMs);
+    return TRUE;
 }
 
 }  // namespace
 
-struct StopRequests::State {};
+struct StopRequests::Watcher {
+    explicit Watcher(StopRequests& owner) {
+        ResetEvent(closeSequenceDone);
+        {
+            const std::lock_guard lock(handlerMutex);
+            handlerTarget = [&owner](int signal) { owner.deliver(signal); };
+        }
+        SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    }
+    ~Watcher() {
+        {
+            const std::lock_guard lock(handlerMutex);
+            handlerTarget = nullptr;
+        }
+        SetEvent(closeSequenceDone);
+        SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    }
+};
 
-StopRequests::StopRequests() : state_(std::make_unique<State>()) {
-    ResetEvent(TheEvents().stopAsked);
-    ResetEvent(TheEvents().closeDone);
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
+StopRequests::StopRequests(std::function<void()> onStop)
+    : onStop_(std::move(onStop)), watcher_(std::make_unique<Watcher>(*this)) {}
 
-StopRequests::~StopRequests() {
-    SetEvent(TheEvents().closeDone);
-    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-}
-
-void StopRequests::wait() { WaitForSingleObject(TheEvents().stopAsked, INFINITE); }
+StopRequests::~StopRequests() = default;
 
 }  // namespace quorvel
