@@ -10,6 +10,7 @@
 #include "inventory/AddonLists.h"
 #include "util/CheckList.h"
 #include "util/Grid.h"
+#include "util/PercentMeter.h"
 #include "util/Settings.h"
 
 namespace quorvel {
@@ -31,7 +32,7 @@ struct FormState {
     ServerAddonList server;            // StringGrid2; Edit15 shows its count
     CheckList CheckListBox1;           // mismatch list
     std::vector<std::string> ListBox2; // host listing at connect
-    std::atomic<int> AbMeter2{0};      // extraction progress, percent
+    PercentMeter AbMeter2;             // extraction progress
 
     // Page "Server Host Addons"
     std::string Edit4;                 // upload folder field
@@ -43,7 +44,7 @@ struct FormState {
     std::string Edit8 = "21";          // server port
     std::string Edit9 = "Inactive";    // service status
     std::vector<std::string> ListBox1; // upload listing
-    std::atomic<int> AbMeter1{0};      // packing progress, percent
+    PercentMeter AbMeter1;             // packing progress
 
     FormState() {
         StringGrid3.setCell(0, 0, "Addon Name");

@@ -32,7 +32,7 @@ public:
     // The work runs on a thread of its own while the window goes on handling events; its end
     // arrives as a queued call, after everything it handed over before.
     void runBlocking(const std::function<void()>& work) override;
-    bool stopping() const override { return stopping_; }
+    bool stopping() const override { return stopping_.load(); }
     // The window has closed while an operation runs: it ends at its next step.
     void requestStop() { stopping_ = true; }
     void busyCursor(bool on);
@@ -52,7 +52,7 @@ private:
     bool cursorBusy_ = false;
     std::set<BusyOperation> busy_;
     int workerDepth_ = 0;
-    std::atomic<bool> stopping_{false};  // read by worker threads
+    std::atomic<bool> stopping_{false};  // read by the work running off the window's thread
 };
 
 }  // namespace quorvel

@@ -1,10 +1,13 @@
 #include "app/Unit1.h"
+#include "app/layout/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <chrono>
 #include <exception>
+#include <optional>
 
 #include "client/Connection.h"
 #include "client/Download.h"
@@ -18,26 +21,62 @@ namespace quorvel {
 
 namespace {
 
-// The scan's rows go into the local list, each shown as it completes, in busy mode.
-class ScanInWindow : public ScanIntoList {
+// The scan's rows are gathered where the files are reported (off the window's thread) and reach
+// the window in batches by queued calls, about ten times a second, so that the table grows by
+// ranges and the counter moves at a steady rate whatever the number of files. Busy mode as the
+// scan starts and ends, on the window's thread; the last rows are laid in as it ends.
+class ScanInWindow : public ScanEvents {
 public:
-    ScanInWindow(LocalAddonList& list, QtFrontend& ui) : ScanIntoList(list), ui_(ui) {}
+    ScanInWindow(LocalAddonList& list, QtFrontend& ui, std::function<void()> show)
+        : rows_(list), ui_(ui), show_(std::move(show)) {}
     void scanStarted() override {
         ui_.busyCursor(true);
-        ScanIntoList::scanStarted();
+        rows_.scanStarted();
         ui_.busyControls(BusyOperation::AddonScan, true);
+        lastHandOver_ = std::chrono::steady_clock::now();
+    }
+    void fileFound(int row, const std::string& relativePath) override {
+        pending_.push_back({row, relativePath, std::nullopt});
     }
     void fileListed(int row, const std::string& key) override {
-        ScanIntoList::fileListed(row, key);
-        ui_.pump();
+        pending_.back().key = key;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastHandOver_ < kHandOverInterval) return;
+        lastHandOver_ = now;
+        // Queued behind the batches before; dropped with the receiver should the window go first.
+        QMetaObject::invokeMethod(
+            &receiver_, [this, batch = std::move(pending_)] { show(batch); }, Qt::QueuedConnection);
+        pending_.clear();
     }
     void scanEnded() override {
+        show(pending_);
+        pending_.clear();
         ui_.busyCursor(false);
         ui_.busyControls(BusyOperation::AddonScan, false);
     }
 
 private:
+    static constexpr auto kHandOverInterval = std::chrono::milliseconds(100);
+    struct Step {
+        int row;
+        std::string relativePath;
+        std::optional<std::string> key;  // none: the file could not be read
+    };
+    // On the window's thread.
+    void show(const std::vector<Step>& batch) {
+        for (const Step& step : batch) {
+            rows_.fileFound(step.row, step.relativePath);
+            if (step.key) rows_.fileListed(step.row, *step.key);
+        }
+        if (!batch.empty()) show_();
+    }
+
+    ScanIntoList rows_;
     QtFrontend& ui_;
+    std::function<void()> show_;
+    std::vector<Step> pending_;  // the scan's work alone touches it while the scan runs
+    std::chrono::steady_clock::time_point lastHandOver_;
+    QObject receiver_;
 };
 
 // Packing's rows go into the upload table, and its listing into the upload listing, in busy mode.
@@ -81,11 +120,12 @@ TForm1::TForm1(std::string settingsFile, std::string keyFile)
       service_([this](std::string line) { Memo2->append(std::move(line)); }) {
     session_.setPassiveHosts(PassiveHosts(settings_.path()));
     setObjectName("Form1");
-    setAccessibleName("Quorvel V1.");
     setAccessibleDescription("TForm1");
     buildPages();
-    setFixedSize(829, 554);  // a fixed single border: not resizable
-    move(151, 111);
+    const layout::Bounds& bounds = layout::MainWindow().bounds;
+    setAccessibleName(layout::MainWindow().title);
+    setFixedSize(bounds.width, bounds.height);  // a fixed single border: not resizable
+    move(bounds.x, bounds.y);
     FormCreate();
 }
 
@@ -249,7 +289,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     runOperation(HoldOff::None, [this] {
-        ScanInWindow rows(state_.local, *ui_);
+        ScanInWindow rows(state_.local, *ui_, [this] { catchUp(); });
         RunAddonScan(state_.edSelected, rows, *ui_, [this] { SyncList(state_.local, state_.hosting, *ui_); });
     });
 }

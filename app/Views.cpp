@@ -150,22 +150,17 @@ void LogView::clear() {
 
 // ---- MeterView ----
 
-namespace {
-constexpr int kMeterMilliseconds = 50;
-}  // namespace
-
-MeterView::MeterView(const std::atomic<int>& percent, QWidget* parent) : QProgressBar(parent), percent_(percent) {
+MeterView::MeterView(PercentMeter& percent, QWidget* parent) : QProgressBar(parent), percent_(percent) {
     setRange(0, 100);
     setValue(0);
     setTextVisible(false);
     setStyleSheet("QProgressBar { border: 1px solid gray; background: palette(button); }"
                   "QProgressBar::chunk { background: navy; }");
-    connect(&follow_, &QTimer::timeout, this, [this] { catchUp(); });
-    follow_.start(kMeterMilliseconds);
+    percent_.listen([this] { QMetaObject::invokeMethod(this, [this] { catchUp(); }, Qt::QueuedConnection); });
 }
 
 void MeterView::catchUp() {
-    const int p = std::clamp(percent_.load(std::memory_order_relaxed), 0, 100);
+    const int p = std::clamp(percent_.take(), 0, 100);
     if (p != value()) setValue(p);
 }
 

@@ -17,6 +17,7 @@
 #include "util/CheckList.h"
 #include "util/Grid.h"
 #include "util/LogSink.h"
+#include "util/PercentMeter.h"
 
 namespace quorvel {
 
@@ -95,16 +96,15 @@ private:
     int lines_ = 0;
 };
 
-// Percent from a worker's counter, read while the bar is shown; the counter costs the worker
-// nothing.
+// A worker's percentage, handed over by queued calls as it changes, at most one waiting at a
+// time however fast the worker goes. The meter must outlive the view.
 class MeterView : public QProgressBar, public ViewBinding {
 public:
-    MeterView(const std::atomic<int>& percent, QWidget* parent);
+    MeterView(PercentMeter& percent, QWidget* parent);
     void catchUp() override;
 
 private:
-    const std::atomic<int>& percent_;
-    QTimer follow_;
+    PercentMeter& percent_;
 };
 
 // A count shown as a number; a text the user types stays until the count changes.

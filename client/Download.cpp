@@ -21,6 +21,7 @@
 #include "inventory/ListFiles.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -93,15 +94,20 @@ void FetchReplacing(FtpClient& ftp, const std::string& name, const std::string& 
             ftp.get(name, incoming, from);
         } catch (const FtpError& e) {
             if (e.kind() != FtpFailure::ResumeRefused) throw;
+            SetHidden(incoming, false);  // Windows refuses to write a hidden file anew
             ftp.get(name, incoming, 0);  // the host cannot go on where it stopped: start over
         }
         RequireAnnouncedSize(incoming, announced);
+        SetHidden(incoming, false);  // the attribute would move with it
         if (std::rename(incoming.c_str(), destination.c_str()) != 0) RaiseLastOSError();
     } catch (const FtpError& e) {
         // Kept only when it holds a part of the file and not all of it: the next try goes on from there.
         const std::int64_t got = FileBytes(incoming);
         const bool resumable = (e.transient() || e.cancelled()) && got > 0 && got < announced;
-        if (!resumable) ::unlink(incoming.c_str());
+        if (!resumable)
+            ::unlink(incoming.c_str());
+        else
+            SetHidden(incoming, true);  // kept for the next try, out of sight as its name says
         throw;
     } catch (...) {
         ::unlink(incoming.c_str());

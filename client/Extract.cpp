@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "client/ExtractLeftovers.h"
+#include "util/Confinement.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -62,6 +64,7 @@ std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedNa
         const std::string_view part = storedName.substr(start, end - start);
         if (part == "..") return std::nullopt;
         if (parts.empty() && IsDrive(part)) return std::nullopt;
+        if (!IsPlainName(part)) return std::nullopt;  // a stream, a device or a trimmed name on Windows
         if (!part.empty() && part != ".") parts.emplace_back(part);
         start = end + 1;
     }
@@ -76,10 +79,11 @@ Outcome EntryNotExtracted(const std::string& archivePath, const std::string& ent
 std::string NotExtractedLine(const Outcome& failure) { return failure.message() + " (" + failure.cause() + ")"; }
 
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, std::atomic<int>* percent, const StopRequested& stop) {
+                     const std::string& destination, PercentMeter* percent, const StopRequested& stop) {
     std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(errno));
+    SetHidden(temporary, true);
     try {
         reader.read(
             index,
@@ -97,6 +101,7 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0) FailWithErrno();
+        SetHidden(temporary, false);  // the attribute would move with it
         if (std::rename(temporary.c_str(), destination.c_str()) != 0) FailWithErrno();
         if (percent) percent->store(100, std::memory_order_relaxed);
         return Outcome::Success();
@@ -107,7 +112,7 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
     }
 }
 
-ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent,
+ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent,
                              StopRequested stop)
     : folder_(StripTrailingSeparators(std::move(extractFolder))),
       parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
@@ -197,6 +202,7 @@ void ExtractionRun::add(const std::string& archivePath) {
     for (std::uint64_t i = 0; i < reader->count(); ++i) {
         ZipEntryInfo info = reader->entry(i);
         auto parts = SafeEntryParts(info.name);
+        if (parts) parts = WithLongNames(folder_, std::move(*parts));  // so that one file has one name
         if (!parts) {
             failures_.push_back(EntryNotExtracted(
                 archivePath, info.name,
@@ -204,7 +210,7 @@ void ExtractionRun::add(const std::string& archivePath) {
             continue;
         }
         std::string relative;
-        for (const auto& part : *parts) touched.insert(relative += "/" + part);
+        for (const auto& part : *parts) touched.insert(SameFileKey(relative += "/" + part));
         named.push_back({i, std::move(*parts), std::move(info)});
     }
     waitForConflicts(touched);
@@ -217,7 +223,7 @@ void ExtractionRun::add(const std::string& archivePath) {
         if (entry.info.isDirectory) continue;
         std::string destination = folder_ == "/" ? "" : folder_;
         for (const auto& part : entry.parts) destination += "/" + part;
-        job.files.insert(destination.substr(folder_ == "/" ? 0 : folder_.size()));
+        job.files.insert(SameFileKey(destination.substr(folder_ == "/" ? 0 : folder_.size())));
         planned.push_back({entry.index, std::move(destination), std::move(entry.info)});
     }
     job.done = std::async(std::launch::async, [reader = std::move(reader), planned = std::move(planned),

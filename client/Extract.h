@@ -15,12 +15,14 @@
 
 #include "client/ZipReader.h"
 #include "util/Outcome.h"
+#include "util/PercentMeter.h"
 
 namespace quorvel {
 
 // The parts of a stored entry name below the extract folder ("/" and "\" both separate parts;
 // empty and "." parts drop out). None for a name that would leave the folder: an absolute path,
-// a drive, a ".." part, or no part at all.
+// a drive, a ".." part, or no part at all; on Windows also for a part that names a stream or a
+// device, or that the system would trim (see util/Confinement.h).
 std::optional<std::vector<std::string>> SafeEntryParts(std::string_view storedName);
 
 // The failure of an entry that was passed over or could not be written: "Not extracted : "
@@ -40,7 +42,7 @@ inline constexpr const char* kExtractionStopped = "The extraction was stopped.";
 // in each folder behind a link as the run comes to write into it.
 class ExtractionRun {
 public:
-    ExtractionRun(std::string extractFolder, std::size_t parallel, std::atomic<int>* percent,
+    ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent,
                   StopRequested stop = {});
     // Waits for the archives still being written.
     ~ExtractionRun();
@@ -68,7 +70,7 @@ private:
         ZipEntryInfo info;
     };
     struct Job {
-        std::set<std::string> files;  // destinations written
+        std::set<std::string> files;  // destinations written, relative, as SameFileKey gives them
         std::future<std::vector<Outcome>> done;  // the entries that failed
     };
 
@@ -78,7 +80,7 @@ private:
 
     std::string folder_;
     std::size_t parallel_;
-    std::atomic<int>* percent_;
+    PercentMeter* percent_;
     StopRequested stop_;
     bool cleaned_ = false;
     std::vector<Job> jobs_;
@@ -91,6 +93,6 @@ private:
 // the temporary file is removed, the destination keeps what it held, and the failure comes back
 // with its cause (EntryNotExtracted). A stop between two blocks fails it the same way.
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, std::atomic<int>* percent, const StopRequested& stop = {});
+                     const std::string& destination, PercentMeter* percent, const StopRequested& stop = {});
 
 }  // namespace quorvel

@@ -58,7 +58,7 @@ std::vector<Outcome> DownloadTheZips(const std::vector<CheckItem>& items, const 
     return failures;
 }
 
-std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, std::atomic<int>* percent,
+std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, PercentMeter* percent,
                                     Frontend& ui) {
     if (request.items.empty()) {
         ui.showMessage(Notice::Guard, "Nothing in the difference list");

@@ -10,6 +10,7 @@
 #include "util/CheckList.h"
 #include "util/Frontend.h"
 #include "util/LogSink.h"
+#include "util/PercentMeter.h"
 #include "util/Outcome.h"
 
 namespace quorvel {
@@ -35,7 +36,7 @@ struct ExtractRequest {
 // extracted gets a "Not extracted : <entry> from <archive> (<cause>)" line in the client log, also
 // when a failure ends the run, which is then thrown; returns those entries, each with its cause.
 // Ends within moments once ui.stopping() answers true, every file whole: the old one or the new.
-std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, std::atomic<int>* percent,
+std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clientLog, PercentMeter* percent,
                                     Frontend& ui);
 // "Remove ZipFiles": deletes the download folder's archives, logging each name.
 void RemoveZipFiles(const std::string& downloadFolder, LogSink& clientLog);

@@ -52,8 +52,17 @@ if(QUORVEL_TESTS)
        ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
   quorvel_windows_tests(inventory DEPS quorvel_inventory
-    FILES AddonFiles_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
+    FILES AddonFiles_test.cpp KeyCache_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
-  quorvel_windows_tests(windows DEPS quorvel_host_pack FILES ${windows_tests})
+  quorvel_windows_tests(windows DEPS quorvel_host_pack quorvel_window ZLIB::ZLIB FILES ${windows_tests})
 endif()
+
+# The window, made of the platform's own controls from the shared layout table.
+add_library(quorvel_window STATIC
+  ${PROJECT_SOURCE_DIR}/app/layout/WindowLayout.cpp ${PROJECT_SOURCE_DIR}/app/win32/Win32Window.cpp)
+target_include_directories(quorvel_window PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(quorvel_window PUBLIC quorvel_util comctl32 ole32 oleacc uuid)
+add_executable(quorvel WIN32 ${PROJECT_SOURCE_DIR}/app/win32/main.cpp ${PROJECT_SOURCE_DIR}/app/win32/quorvel.rc)
+target_link_libraries(quorvel PRIVATE quorvel_window)
+target_link_options(quorvel PRIVATE -municode)

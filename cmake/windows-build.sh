@@ -2,9 +2,16 @@
 # Cross-builds the core's test programs for 64-bit Windows and runs them under Wine, one at a time.
 # Third-party pieces that Debian does not package for mingw are built once from Debian's own source
 # packages into a cache folder (QUORVEL_WINDOWS_CACHE, by default .cache/windows); a rerun reuses them.
-# The build folder is QUORVEL_WINDOWS_BUILD, by default build-windows.
+# The build folder is QUORVEL_WINDOWS_BUILD, by default build-windows; the Wine prefix is
+# QUORVEL_WINE_PREFIX, by default the cache's wine folder (a prefix of its own keeps two runs apart).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The window's tests need a display, and Wine takes its display when the prefix starts: without
+# one, the whole run gets a virtual one.
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$PWD/cmake/windows-build.sh" "$@"
+fi
 
 root=$PWD
 cache=${QUORVEL_WINDOWS_CACHE:-$root/.cache/windows}
@@ -102,7 +109,7 @@ build_quorvel() {
 # One Wine prefix for the tests, started before the first test: two Wine processes starting at
 # the same moment on a cold prefix can hang.
 run_tests() {
-  export WINEPREFIX=$cache/wine WINEDEBUG=-all WINEARCH=win64
+  export WINEPREFIX=${QUORVEL_WINE_PREFIX:-$cache/wine} WINEDEBUG=-all WINEARCH=win64
   step "Wine prefix"
   mkdir -p "$WINEPREFIX"
   wineserver -p

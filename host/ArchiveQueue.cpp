@@ -26,7 +26,7 @@ std::string TemporaryBeside(const std::string& path, unsigned serial) {
 
 }  // namespace
 
-ArchiveQueue::ArchiveQueue(std::size_t parallel, std::atomic<int>* percent)
+ArchiveQueue::ArchiveQueue(std::size_t parallel, PercentMeter* percent)
     : parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
       percent_(percent),
       slots_(static_cast<std::ptrdiff_t>(parallel_)) {}
@@ -43,23 +43,25 @@ std::size_t ArchiveQueue::DefaultParallel() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
 }
 
-void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs, bool keepIfMatching) {
+void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs, KeepCheck keep) {
     Job job{path, {}, {}};
     if (asked_.insert(path).second) {
         job.temporary = TemporaryBeside(path, ++serial_);
         job.done = std::async(std::launch::async,
-                              [this, temporary = job.temporary, path, inputs = std::move(inputs), keepIfMatching] {
+                              [this, temporary = job.temporary, path, inputs = std::move(inputs), keep] {
                                   slots_.acquire();
                                   struct Release {
                                       std::counting_semaphore<64>& s;
                                       ~Release() { s.release(); }
                                   } release{slots_};
                                   if (cancel_) return false;
-                                  if (keepIfMatching && ArchiveMatches(path, inputs)) {
+                                  if (keep != KeepCheck::None &&
+                                      ArchiveMatches(path, inputs, keep == KeepCheck::Full)) {
                                       if (percent_) percent_->store(100, std::memory_order_relaxed);
                                       return false;
                                   }
                                   WriteZipArchive(temporary, inputs, {percent_, &cancel_, path});
+                                  SetHidden(temporary, true);  // it may wait for older archives
                                   return true;
                               });
     }
@@ -71,6 +73,7 @@ void ArchiveQueue::finishOldest() {
     const bool written = job.done.valid() && job.done.get();  // rethrows; the destructor removes what is left
     if (written) {
         // Over an older archive of the same name, which a plain rename refuses on Windows.
+        SetHidden(job.temporary, false);  // the attribute would move with it
         if (const int code = MoveReplacing(job.temporary, job.path); code != 0)
             throw Error("Cannot create file \"" + job.path + "\". " + SystemErrorText(code));
     }

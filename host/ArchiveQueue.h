@@ -15,10 +15,18 @@
 
 namespace quorvel {
 
+// Whether an archive already at the path may stay instead of being written again.
+enum class KeepCheck {
+    None,     // always written
+    Full,     // kept when it holds exactly the files asked for and every entry checks against its CRC
+    Entries,  // the archive is known to be as this program wrote it: kept when it holds exactly
+              // the files asked for, without reading its data
+};
+
 class ArchiveQueue {
 public:
     // `parallel`: archives written at the same time; `percent`: progress of the latest one.
-    ArchiveQueue(std::size_t parallel, std::atomic<int>* percent);
+    ArchiveQueue(std::size_t parallel, PercentMeter* percent);
     // Stops unfinished archives and waits for them; none of them appears under its name.
     ~ArchiveQueue();
     ArchiveQueue(const ArchiveQueue&) = delete;
@@ -26,9 +34,8 @@ public:
 
     // Starts writing `path` from `inputs` under a temporary name beside it. A path asked for
     // again in the same queue is not written twice: the first archive already holds its files.
-    // With `keepIfMatching`, an archive already at `path` that holds exactly these files and checks
-    // intact is kept as it is instead.
-    void add(const std::string& path, std::vector<ZipInput> inputs, bool keepIfMatching = false);
+    // An archive already at `path` that passes `keep` is kept as it is instead.
+    void add(const std::string& path, std::vector<ZipInput> inputs, KeepCheck keep = KeepCheck::None);
     std::size_t pending() const { return jobs_.size(); }
     // Waits for the oldest archive and renames it into place; throws its failure.
     void finishOldest();
@@ -45,7 +52,7 @@ private:
     };
 
     std::size_t parallel_;
-    std::atomic<int>* percent_;
+    PercentMeter* percent_;
     std::atomic<bool> cancel_{false};
     std::counting_semaphore<64> slots_;
     std::deque<Job> jobs_;

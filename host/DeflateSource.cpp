@@ -1,5 +1,6 @@
 #include "host/DeflateSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,6 +44,11 @@ bool AnythingAfter(int fd, std::uint64_t offset) {
     ::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET);
     return more;
 }
+
+bool ReadAt(int fd, std::uint64_t offset, unsigned char* data, std::size_t size) {
+    if (::_lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) < 0) return false;
+    return ::_read(fd, data, static_cast<unsigned>(size)) == static_cast<int>(size);
+}
 #else
 int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
@@ -51,6 +57,10 @@ bool SizeOf(const std::string& path, std::uint64_t& size) {
     if (::stat(path.c_str(), &st) != 0) return false;
     size = static_cast<std::uint64_t>(st.st_size);
     return true;
+}
+
+bool ReadAt(int fd, std::uint64_t offset, unsigned char* data, std::size_t size) {
+    return ::pread(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
 bool AnythingAfter(int fd, std::uint64_t offset) {
@@ -131,9 +141,12 @@ std::string PieceWith(libdeflate_compressor* compressor, const unsigned char* da
 // The file behind one entry, read and compressed a piece at a time as the library asks for data.
 class DeflateFile {
 public:
-    DeflateFile(const std::string& path, std::uint64_t size, const std::atomic<bool>* cancel)
-        : path_(path), cancel_(cancel), compressor_(libdeflate_alloc_compressor(kLevel)), size_(size) {
-        if (!compressor_) throw std::bad_alloc();
+    DeflateFile(const std::string& path, std::uint64_t size, const std::atomic<bool>* cancel, bool deflate)
+        : path_(path), cancel_(cancel), deflate_(deflate), size_(size) {
+        if (deflate_) {
+            compressor_.reset(libdeflate_alloc_compressor(kLevel));
+            if (!compressor_) throw std::bad_alloc();
+        }
     }
 
     zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
@@ -198,7 +211,10 @@ private:
         bool last = got < input_.size();
         if (!last) last = !AnythingAfter(fd_.get(), read_);
         try {
-            pending_ = PieceWith(compressor_.get(), input_.data(), got, last);
+            if (deflate_)
+                pending_ = PieceWith(compressor_.get(), input_.data(), got, last);
+            else
+                pending_.assign(reinterpret_cast<const char*>(input_.data()), got);
         } catch (const std::exception&) {
             fail(ZIP_ER_INTERNAL, 0);
             return false;
@@ -228,7 +244,7 @@ private:
         if (length < sizeof(zip_stat_t)) return fail(ZIP_ER_INVAL, 0);
         zip_stat_init(st);
         st->valid = ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE;
-        st->comp_method = ZIP_CM_DEFLATE;
+        st->comp_method = deflate_ ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
         st->size = ended_ ? read_ : size_;
         if (ended_) {
             st->valid |= ZIP_STAT_CRC;
@@ -239,6 +255,7 @@ private:
 
     std::string path_;
     const std::atomic<bool>* cancel_;
+    bool deflate_;
     std::unique_ptr<libdeflate_compressor, CompressorFree> compressor_;
     zip_error_t error_{};
     UniqueFd fd_;
@@ -256,16 +273,41 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 }  // namespace
 
-zip_source_t* DeflateFileSource(zip_t* archive, const std::string& path, const std::atomic<bool>* cancel) {
+zip_source_t* DeflateFileSource(zip_t* archive, const std::string& path, const std::atomic<bool>* cancel,
+                                bool deflate) {
     std::uint64_t size = 0;
     if (!SizeOf(path, size)) {
         zip_error_set(zip_get_error(archive), ZIP_ER_OPEN, errno);
         return nullptr;
     }
-    auto* file = new DeflateFile(path, size, cancel);
+    auto* file = new DeflateFile(path, size, cancel, deflate);
     zip_source_t* source = zip_source_function(archive, Callback, file);
     if (!source) delete file;
     return source;
+}
+
+bool WorthDeflating(const std::string& path) {
+    // One sample per 256 KiB, 8 to 128 of them, from the first bytes to the last: a file that
+    // mixes runs of both kinds is seldom taken for noise, and a file that shrinks costs about a
+    // sixteenth more work.
+    constexpr std::uint64_t kSampleFrom = 1024 * 1024, kSampleEvery = 256 * 1024;
+    constexpr std::size_t kSample = 16 * 1024;
+    constexpr std::uint64_t kMinSamples = 8, kMaxSamples = 128;
+    std::uint64_t size = 0;
+    if (!SizeOf(path, size) || size < kSampleFrom) return true;
+    const UniqueFd fd(OpenForReading(path));
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(kLevel));
+    if (!fd || !compressor) return true;
+    const std::uint64_t samples = std::clamp<std::uint64_t>(size / kSampleEvery, kMinSamples, kMaxSamples);
+    std::vector<unsigned char> sample(kSample), out(libdeflate_deflate_compress_bound(compressor.get(), kSample));
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        const std::uint64_t offset = k * (size - kSample) / (samples - 1);
+        if (!ReadAt(fd.get(), offset, sample.data(), kSample)) return true;
+        // Output that does not fit in fewer bytes than the sample is none: the sample did not shrink.
+        if (libdeflate_deflate_compress(compressor.get(), sample.data(), kSample, out.data(), kSample - 1) != 0)
+            return true;
+    }
+    return false;
 }
 
 std::string DeflatePiece(const unsigned char* data, std::size_t size, bool last, int level) {

@@ -1,12 +1,11 @@
 #include "host/FileService.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "host/ListedEntry.h"
+#include "util/Confinement.h"
 #include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
@@ -16,19 +15,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::uint32_t kEveryEntry = Attr::AnyFile;  // hidden, system and folders admitted
-
-std::optional<std::string> RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (path.empty() || path.find('\0') != std::string::npos || !::realpath(path.c_str(), resolved))
-        return std::nullopt;
-    return std::string(resolved);
-}
-
-bool Inside(const std::string& root, const std::string& real) {
-    if (root == "/") return true;
-    return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
-                            real[root.size()] == '/');
-}
 
 }  // namespace
 
@@ -75,10 +61,11 @@ std::string LocalName(const std::string& uploadFolder, const std::string& ftpPat
 }
 
 std::optional<std::string> ConfinedLocalName(const std::string& uploadFolder, const std::string& ftpPath) {
-    if (uploadFolder.empty()) return std::nullopt;
-    const auto root = RealPath(uploadFolder);
-    const auto real = RealPath(LocalName(uploadFolder, ftpPath));
-    if (!root || !real || !Inside(*root, *real)) return std::nullopt;
+    // A name that reaches a stream or a device, or that the system trims, never names a file here.
+    if (uploadFolder.empty() || !HasOnlyPlainNames(ftpPath)) return std::nullopt;
+    const auto root = CanonicalPath(uploadFolder);
+    const auto real = CanonicalPath(LocalName(uploadFolder, ftpPath));
+    if (!root || !real || !IsInsideFolder(*root, *real)) return std::nullopt;
     return real;
 }
 

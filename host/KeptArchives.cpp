@@ -140,7 +140,7 @@ bool KeptArchives::recorded(const std::string& archiveName, const std::string& a
     return records_.contains({archiveName, addonName, key});
 }
 
-bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs) {
+bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs, bool checkData) {
     int error = 0;
     const std::unique_ptr<zip_t, ZipClose> zip(OpenZip(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip || zip_get_num_entries(zip.get(), 0) != static_cast<zip_int64_t>(inputs.size())) return false;
@@ -158,7 +158,7 @@ bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs
         const DosStamp now = DosStampFromUnix(modified), stored = StoredStamp(st.mtime);
         if (st.size != size || now.date != stored.date || now.time != stored.time) return false;
         expected.erase(it);
-        if (!DataCheck(zip.get(), i, st, buffers)) return false;
+        if (checkData && !DataCheck(zip.get(), i, st, buffers)) return false;
     }
     return true;
 }

@@ -26,7 +26,8 @@ private:
 };
 
 // True when the archive at `path` holds exactly the entries `inputs` would give, each with its
-// file's present size and modification time, and every entry's data check against its CRC.
-bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs);
+// file's present size and modification time, and (with `checkData`) every entry's data checks
+// against its CRC.
+bool ArchiveMatches(const std::string& path, const std::vector<ZipInput>& inputs, bool checkData = true);
 
 }  // namespace quorvel

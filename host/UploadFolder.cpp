@@ -9,6 +9,7 @@
 
 #include "host/ArchiveQueue.h"
 #include "host/KeptArchives.h"
+#include "host/WrittenArchives.h"
 #include "host/ZipWriter.h"
 #include "inventory/ListFiles.h"
 #include "util/DirSearch.h"
@@ -107,7 +108,7 @@ void ShowFiles(const std::string& folder, LogSink& uploadLog) {
 }
 
 std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, LogSink& uploadLog,
-                               std::atomic<int>* percent, Frontend& ui, const PackOptions& options) {
+                               PercentMeter* percent, Frontend& ui, const PackOptions& options) {
     if (request.uploadFolder.empty()) {
         ui.showMessage(Notice::Guard, "You did not selected a directory to upload from");
         return std::nullopt;
@@ -123,7 +124,12 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
     // Archives the earlier server list names are spared by the clean-out until it is known
     // whether they can stay; those this run does not make are deleted after it.
     std::optional<KeptArchives> earlier;
-    if (options.keepUnchanged) earlier.emplace(uploadFolder);
+    std::optional<WrittenArchives> known;  // archives an earlier run wrote, as it left them
+    if (options.keepUnchanged) {
+        earlier.emplace(uploadFolder);
+        known.emplace(WrittenArchives::Load(uploadFolder));
+    }
+    WrittenArchives written(uploadFolder);  // this run's archives, for the next run
     EmptyUploadFolder(uploadFolder, earlier ? earlier->named() : std::set<std::string>{});
     uploadLog.clear();
 
@@ -135,6 +141,7 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
     struct Packed {
         int entry;
         std::string value, archiveName;
+        bool firstOfName;  // the archive this entry asked for was not asked for before
     };
     std::deque<Packed> packed;
     std::vector<ListRecord> rows;
@@ -143,6 +150,7 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
         ui.runBlocking([&] { queue.finishOldest(); });
         const Packed done = packed.front();
         packed.pop_front();
+        if (done.firstOfName) written.record(done.archiveName, local.cell(1, done.entry + 1));
         rows.push_back({local.cell(0, done.entry + 1), local.cell(1, done.entry + 1), done.archiveName});
         uploadLog.append("\\" + done.value);
         events.archivePacked(static_cast<int>(rows.size()), rows.back());
@@ -165,16 +173,20 @@ std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, L
             throw;
         }
         while (queue.pending() >= queue.lookahead()) finishOldest();
-        const bool mayKeep = earlier && earlier->recorded(archiveName, local.cell(0, i + 1), local.cell(1, i + 1));
-        queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs), mayKeep);
-        packed.push_back({i, value, archiveName});
-        made.insert(archiveName);
+        const std::string& key = local.cell(1, i + 1);
+        KeepCheck keep = KeepCheck::None;
+        if (earlier && earlier->recorded(archiveName, local.cell(0, i + 1), key))
+            keep = known->unchanged(archiveName, key) ? KeepCheck::Entries : KeepCheck::Full;
+        queue.add(JoinPath(uploadFolder, archiveName), std::move(inputs), keep);
+        const bool firstOfName = made.insert(archiveName).second;
+        packed.push_back({i, value, archiveName, firstOfName});
     }
     while (!packed.empty()) finishOldest();
     if (earlier)
         for (const auto& name : earlier->named())
             if (!made.contains(name)) RemoveFile(JoinPath(uploadFolder, name));
 
+    written.save();
     ui.showMessage(Notice::Info, "All files packed and moved to the upload folder !");
     SaveServerList(uploadFolder, rows, ui);
     busy.leave();

@@ -10,6 +10,7 @@
 #include "util/CheckList.h"
 #include "util/Frontend.h"
 #include "util/LogSink.h"
+#include "util/PercentMeter.h"
 
 namespace quorvel {
 
@@ -53,7 +54,7 @@ struct PackOptions {
 // saves the server list. "You did not selected a directory to upload from" without an upload
 // folder. Returns the number of archives made; throws the failure that ends a run.
 std::optional<int> PackAndCopy(const PackRequest& request, PackEvents& events, LogSink& uploadLog,
-                               std::atomic<int>* percent, Frontend& ui, const PackOptions& options = {});
+                               PercentMeter* percent, Frontend& ui, const PackOptions& options = {});
 
 // "ShowFiles": deletes the plain files of the upload folder and clears the upload log.
 void ShowFiles(const std::string& uploadFolder, LogSink& uploadLog);

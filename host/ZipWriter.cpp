@@ -102,7 +102,7 @@ private:
 };
 
 void ReportProgress(zip_t*, double done, void* state) {
-    static_cast<std::atomic<int>*>(state)->store(static_cast<int>(done * 100.0 + 0.5), std::memory_order_relaxed);
+    static_cast<PercentMeter*>(state)->store(static_cast<int>(done * 100.0 + 0.5), std::memory_order_relaxed);
 }
 
 int AskCancel(zip_t*, void* state) {
@@ -141,7 +141,8 @@ std::int64_t ModifiedTimeOf(const std::string& path) {
 #endif
 
 void AddEntry(ZipArchiveHandle& archive, const ZipInput& input, DosStamp stamp, const std::atomic<bool>* cancel) {
-    zip_source_t* source = DeflateFileSource(archive.get(), input.path, cancel);
+    const bool deflate = WorthDeflating(input.path);
+    zip_source_t* source = DeflateFileSource(archive.get(), input.path, cancel, deflate);
     if (!source) archive.fail();
     const zip_int64_t index = zip_file_add(archive.get(), input.entryName.c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
@@ -149,14 +150,14 @@ void AddEntry(ZipArchiveHandle& archive, const ZipInput& input, DosStamp stamp, 
         archive.fail();
     }
     const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive.get(), i, ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
+    if (zip_set_file_compression(archive.get(), i, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflate ? kDeflateLevel : 0) != 0 ||
         zip_file_set_dostime(archive.get(), i, stamp.time, stamp.date, 0) != 0)
         archive.fail();
 }
 
-// Deflate cannot shrink data that is already packed; such entries are stored instead. Which
-// ones they are is known only once they have been compressed, so the finished archive is
-// looked at once more and only those entries are rewritten.
+// Deflate cannot shrink data that is already packed; such entries are stored instead. Large files
+// whose samples did not shrink are stored at once; of the others it is known only once they have
+// been compressed, so the finished archive is looked at once more and those entries are rewritten.
 void StoreWhatDeflateEnlarged(const std::string& path, const std::vector<DosStamp>& stamps,
                               const ZipWriteControl& control) {
     ZipArchiveHandle archive(path, 0, control.shownPath);
@@ -185,7 +186,9 @@ void WriteEmptyArchive(const std::string& path, const std::string& shownPath) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(kEndRecord, sizeof kEndRecord);
     out.close();
-    if (!out) throw Error("Cannot create file \"" + (shownPath.empty() ? path : shownPath) + "\". " + std::strerror(errno));
+    if (!out)
+        throw Error("Cannot create file \"" + (shownPath.empty() ? path : shownPath) + "\". " +
+                    SystemErrorText(LastCRuntimeError()));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/PercentMeter.h"
+
 namespace quorvel {
 
 struct ZipInput {
@@ -30,7 +32,7 @@ private:
 };
 
 struct ZipWriteControl {
-    std::atomic<int>* percent = nullptr;      // progress of the archive being written
+    PercentMeter* percent = nullptr;          // progress of the archive being written
     const std::atomic<bool>* cancel = nullptr;  // stops the writer; nothing is left behind
     std::string shownPath;                     // named in failure texts instead of the path written
 };

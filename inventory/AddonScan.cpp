@@ -42,14 +42,14 @@ std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& event
     }
     ScanBusy busy(events);
 
-    // The folders are walked first (all .pbo, then all .bisign, then all .bikey); the keys are
-    // then taken from the key cache or computed ahead on worker threads while the rows are filled
-    // here, in order.
+    // One piece of blocking work walks the folders (all .pbo, then all .bisign, then all .bikey)
+    // and lists the files in order, taking the keys from the key cache or from worker threads
+    // that compute them ahead; a window meanwhile goes on painting and takes the rows in batches.
     std::vector<FoundAddon> found;
+    std::optional<int> stoppedAt;
     ui.runBlocking([&] {
         FindAddonFiles(gameFolder, kAddonPatterns, gameFolder.size(), found);
-    });
-    if (!found.empty()) {
+        if (found.empty()) return;
         std::vector<std::string> paths;
         paths.reserve(found.size());
         for (const auto& f : found) paths.push_back(f.full);
@@ -58,12 +58,15 @@ std::optional<int> RunAddonScan(const std::string& gameFolder, ScanEvents& event
         for (std::size_t i = 0; i < found.size(); ++i) {
             const int row = static_cast<int>(i) + 1;
             events.fileFound(row, found[i].relative);
-            if (!keys.ready(i)) ui.runBlocking([&] { keys.wait(i); });
             events.fileListed(row, keys.take(i));  // a file that cannot be read ends the scan here
-            if (ui.stopping()) return row;  // the window has closed: no further files, no messages
+            if (ui.stopping()) {  // the window has closed: no further files, no messages
+                stoppedAt = row;
+                return;
+            }
         }
-        ui.runBlocking([&] { keys.keep(); });
-    }
+        keys.keep();
+    });
+    if (stoppedAt) return stoppedAt;
     const int listed = static_cast<int>(found.size());
     if (ui.stopping()) return listed;
     busy.leave();

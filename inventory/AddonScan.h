@@ -9,7 +9,9 @@
 
 namespace quorvel {
 
-// What a scan reports while it runs, on the caller's thread and in order.
+// What a scan reports while it runs, in order. scanStarted and scanEnded come on the caller's
+// thread; the files are reported from inside the scan's blocking work (Frontend::runBlocking),
+// which a window runs on a thread of its own while it waits.
 class ScanEvents {
 public:
     virtual ~ScanEvents() = default;

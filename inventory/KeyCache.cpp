@@ -1,22 +1,16 @@
 #include "inventory/KeyCache.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <zlib.h>
-#ifdef _WIN32
-#include <chrono>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "util/FileOps.h"
-#include "util/UniqueFd.h"
-#endif
+#include "util/Confinement.h"
+#include "util/Paths.h"
+#include "util/WholeFile.h"
 
 namespace quorvel {
 
@@ -76,56 +70,8 @@ std::uint32_t Crc(std::string_view data) {
     return static_cast<std::uint32_t>(crc);
 }
 
-#ifdef _WIN32
-// Keys are not kept between runs on Windows yet: no cache file is named, so none is read or written.
-bool ReadWhole(const std::string&, std::string&) { return false; }
-std::string FolderIdentity(const std::string& gameFolder) { return gameFolder; }
-#else
-bool ReadWhole(const std::string& file, std::string& data) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > KeyCache::kMaxFileBytes) return false;
-    data.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteWhole(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The folder's real path, so that every way of writing it finds the same cache.
-std::string FolderIdentity(const std::string& gameFolder) {
-    std::string folder = gameFolder;
-    if (char* real = ::realpath(gameFolder.c_str(), nullptr)) {
-        folder = real;
-        std::free(real);
-    }
-    return folder;
-}
-
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-#endif
+std::string FolderIdentity(const std::string& gameFolder) { return CanonicalPath(gameFolder).value_or(gameFolder); }
 
 }  // namespace
 
@@ -140,28 +86,19 @@ std::int64_t KeyCache::NowNs() {
 #endif
 }
 
-std::string KeyCache::FileFor(const std::string& gameFolder) {
-#ifdef _WIN32
-    (void)gameFolder;
-    return {};
-#else
-    std::string root;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-        root = xdg;
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        root = std::string(home) + "/.cache";
-    else
-        return {};
+std::string KeyCache::FileFor(const std::string& gameFolder, std::string_view kind) {
+    const std::string root = UserCacheFolder();
+    if (root.empty()) return {};
     const std::string folder = FolderIdentity(gameFolder);
     char name[9];
     std::snprintf(name, sizeof name, "%08x", Crc(folder));
-    return root + "/quorvel/keys/" + name + "-" + std::to_string(folder.size()) + ".keys";
-#endif
+    const std::string keys = JoinPath(JoinPath(root, "quorvel"), std::string(kind));
+    return JoinPath(keys, std::string(name) + "-" + std::to_string(folder.size()) + ".keys");
 }
 
 KeyCache KeyCache::Load(const std::string& file, const std::string& gameFolder) {
     std::string data;
-    if (file.empty() || !ReadWhole(file, data)) return KeyCache();
+    if (file.empty() || !ReadWholeFile(file, kMaxFileBytes, data)) return KeyCache();
     return Decode(data, FolderIdentity(gameFolder));
 }
 
@@ -206,6 +143,14 @@ bool KeyCache::record(const std::string& path, const FileFacts& facts, const std
     return true;
 }
 
+bool KeyCache::recordWritten(const std::string& path, const FileFacts& facts, const std::string& key) {
+    constexpr std::int64_t kSecondNs = 1'000'000'000;
+    const bool fineTimes = facts.modifiedNs % kSecondNs != 0 || facts.changedNs % kSecondNs != 0;
+    if (!fineTimes || path.size() > kMaxPathBytes || !IsKey(key)) return false;
+    entries_.insert_or_assign(path, Entry{facts, key});
+    return true;
+}
+
 std::string KeyCache::encode(std::string_view folder) const {
     std::string data(kMagic);
     Put(data, static_cast<std::uint32_t>(folder.size()));
@@ -225,27 +170,12 @@ std::string KeyCache::encode(std::string_view folder) const {
 }
 
 bool KeyCache::save(const std::string& file, const std::string& gameFolder) const {
-#ifdef _WIN32
-    (void)file, (void)gameFolder;
-    return false;
-#else
-    const auto slash = file.rfind('/');
+    std::size_t cut = file.size();
+    while (cut > 0 && !IsPathSeparator(file[cut - 1])) --cut;
     const std::string folder = FolderIdentity(gameFolder);
-    if (file.empty() || slash == std::string::npos || folder.size() > kMaxPathBytes) return false;
+    if (file.empty() || cut == 0 || folder.size() > kMaxPathBytes) return false;
     const std::string data = encode(folder);
-    if (data.size() > kMaxFileBytes || !MakeFolders(file.substr(0, slash))) return false;
-
-    const std::string temporary = file + "." + std::to_string(::getpid()) + ".tmp";
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd) return false;
-    const bool written = WriteWhole(fd.get(), data);
-    const bool closed = ::close(fd.release()) == 0;
-    if (!written || !closed || MoveReplacing(temporary, file) != 0) {
-        RemoveFile(temporary);
-        return false;
-    }
-    return true;
-#endif
+    return data.size() <= kMaxFileBytes && MakeFolders(file.substr(0, cut - 1)) && WriteWholeFile(file, data);
 }
 
 }  // namespace quorvel

@@ -23,8 +23,10 @@ public:
     explicit KeyCache(std::int64_t scanStartNs = 0) : scanStartNs_(scanStartNs) {}
 
     // The cache file of a game folder in the per-user cache folder ($XDG_CACHE_HOME, or else
-    // ~/.cache, then quorvel/keys); empty when there is no such folder.
-    static std::string FileFor(const std::string& gameFolder);
+    // ~/.cache; the local application-data folder on Windows), then quorvel/keys; empty when
+    // there is no such folder. Caches of another `kind` (of files other than a game folder's)
+    // lie in a folder of that name beside it.
+    static std::string FileFor(const std::string& gameFolder, std::string_view kind = "keys");
     // What the file holds for `gameFolder`; an empty cache when it is missing, damaged, too large,
     // or made for another folder.
     static KeyCache Load(const std::string& file, const std::string& gameFolder);
@@ -38,6 +40,10 @@ public:
     const std::string* find(const std::string& path, const FileFacts& facts) const;
     // Keeps the key of a file that had settled when the scan began; false when it had not.
     bool record(const std::string& path, const FileFacts& facts, const std::string& key);
+    // Keeps the key of a file this program has just written and put in place itself, with the
+    // facts read right after: nobody else changed it in between, so it need not have settled.
+    // False where times are kept in whole seconds, so that a later change could keep them.
+    bool recordWritten(const std::string& path, const FileFacts& facts, const std::string& key);
     // Replaces the file as a whole (a temporary file renamed over it); false when it cannot.
     bool save(const std::string& file, const std::string& gameFolder) const;
 

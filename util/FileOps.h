@@ -13,4 +13,10 @@ int RemoveFile(const std::string& path);
 // Moves `from` to `to`, replacing a file already there (a plain rename does not on Windows).
 int MoveReplacing(const std::string& from, const std::string& to);
 
+// Temporary files are hidden by a name that begins with "."; on Windows, where such a name hides
+// nothing, they get the hidden attribute as well. As attributes move with a file, the attribute is
+// taken away again before the file takes its final name. Does nothing on POSIX; a file that
+// cannot be changed stays as it is (it is only shown).
+void SetHidden(const std::string& path, bool hidden);
+
 }  // namespace quorvel

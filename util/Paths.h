@@ -27,4 +27,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
+// The user's own folder for caches: $XDG_CACHE_HOME when it is an absolute path, else ~/.cache
+// (POSIX); the user's local application-data folder (Windows). Empty when there is none.
+std::string UserCacheFolder();
+
 }  // namespace quorvel

@@ -10,10 +10,12 @@ namespace quorvel::net {
 
 namespace {
 
-constexpr std::size_t kChunk = 16 << 20;
+// A reader that keeps up lets one call run until its whole count is sent, holding the loop's
+// thread: small calls keep the control connections on that thread answered promptly.
+constexpr std::size_t kChunk = 256 << 10;
 // After this many bytes in a row the transfer lets other connections on the same thread go
 // first, so that one fast reader never starves the rest.
-constexpr std::size_t kFairShare = 4 << 20;
+constexpr std::size_t kFairShare = 1 << 20;
 
 // Plain reads and writes, for files whose file system has no sendfile.
 Task<bool> CopyFrom(Tcp::socket& socket, int file, off_t at, Milliseconds stall) {

@@ -25,7 +25,7 @@ struct Player {
     CheckList mismatch;
     TextLog log;
     std::vector<std::string> listing;
-    std::atomic<int> percent{0};
+    PercentMeter percent;
 
     void useFolders(const std::string& download, const std::string& extract = {}) {
         downloadField = downloadFolder = download;

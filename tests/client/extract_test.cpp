@@ -317,11 +317,23 @@ TEST(ExtractEntryNames, OnlyNamesBelowTheFolderAreKept) {
         std::string_view name;
         std::string_view joined;  // "" when passed over
     };
+    // On Windows a stream, a device or a name the system trims would not be the file it names.
+#ifdef _WIN32
+    constexpr bool kWindows = true;
+#else
+    constexpr bool kWindows = false;
+#endif
     static constexpr std::array kCases{
         Case{"AddOns/a.pbo", "AddOns/a.pbo"}, Case{"AddOns\\a.pbo", "AddOns/a.pbo"},
         Case{"./a//b/./c", "a/b/c"},          Case{"a/", "a"},
-        Case{"xy:z/a.pbo", "xy:z/a.pbo"},     // not a drive: two letters before ":"
-        Case{"a/b:c", "a/b:c"},               Case{"", ""},
+        Case{"xy:z/a.pbo", kWindows ? "" : "xy:z/a.pbo"},  // not a drive: two letters before ":"
+        Case{"a/b:c", kWindows ? "" : "a/b:c"},
+        Case{"AddOns/a.pbo::$DATA", kWindows ? "" : "AddOns/a.pbo::$DATA"},
+        Case{"AddOns/CON", kWindows ? "" : "AddOns/CON"},
+        Case{"nul.txt/a.pbo", kWindows ? "" : "nul.txt/a.pbo"},
+        Case{"AddOns./a.pbo", kWindows ? "" : "AddOns./a.pbo"},
+        Case{"AddOns/a.pbo ", kWindows ? "" : "AddOns/a.pbo "},
+        Case{"", ""},
         Case{"/a", ""},                       Case{"\\a", ""},
         Case{"a/../b", ""},                   Case{"D:a", ""},
         Case{"./", ""},                       Case{"a/..", ""},

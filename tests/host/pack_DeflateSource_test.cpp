@@ -93,5 +93,59 @@ TEST(DeflatePieces, ArchivesOfFilesSpanningSeveralPiecesOpenInTheCommonTools) {
     EXPECT_NE(listing.out.find("Defl:"), std::string::npos) << listing.out;
 }
 
+
+std::string Noise(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>(rng());
+    return data;
+}
+
+TEST(DeflatePieces, OnlyLargeFilesWhoseSamplesDoNotShrinkAreStoredWithoutAnAttempt) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    struct Case {
+        const char* label;
+        std::string data;
+        bool worth;
+    };
+    std::string noiseWithText = Noise(4 * kMiB, 2);
+    noiseWithText.replace(0, 200 * 1024, Mixed(200 * 1024, 3));  // the first sample holds text
+    const Case cases[] = {
+        {"large noise", Noise(5 * kMiB + 17, 1), false},
+        {"large noise with text at the start", noiseWithText, true},
+        {"large mixed", Mixed(3 * kMiB, 4), true},
+        {"small noise", Noise(200 * 1024, 5), true},
+        {"empty", "", true},
+    };
+    test::TempDir dir;
+    std::vector<ZipInput> inputs;
+    for (const auto& [label, data, worth] : cases) {
+        SCOPED_TRACE(label);
+        const auto file = dir.write(std::string("game/") + label, data);
+        EXPECT_EQ(WorthDeflating(file.string()), worth);
+        inputs.push_back({file.string(), label});
+    }
+    EXPECT_TRUE(WorthDeflating((dir.path() / "missing").string())) << "in doubt, Deflate is tried";
+
+    // Every entry comes out whole, stored where Deflate could not shrink it, in every tool.
+    const std::string archive = (dir.path() / "a.zip").string();
+    WriteZipArchive(archive, inputs);
+    for (const auto& check : std::vector<std::vector<std::string>>{
+             {"unzip", "-tq", archive}, {"7z", "t", archive}, {test::kDebianPython, "-m", "zipfile", "-t", archive}}) {
+        const auto r = test::Run(check);
+        EXPECT_EQ(r.exitCode, 0) << check[0] << r.out << r.err;
+    }
+    const auto listing = test::Run({"unzip", "-v", archive}).out;
+    for (const auto& [label, data, worth] : cases) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(test::Run({"unzip", "-p", archive, label}).out == data);
+        const auto line = listing.find(label);
+        ASSERT_NE(line, std::string::npos);
+        const std::string row = listing.substr(listing.rfind('\n', line) + 1, line - listing.rfind('\n', line) - 1);
+        const bool shrinks = label != std::string("large noise") && label != std::string("small noise") && !data.empty();
+        EXPECT_NE(row.find(shrinks ? "Defl:" : "Stored"), std::string::npos) << row;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -290,6 +290,7 @@ TEST_F(AddonScan, RowsKeepTheWalkOrderAndEachFileItsOwnKey) {
         EXPECT_EQ(local.table.cell(1, r), FileMD5Hex(walk[r - 1].full)) << r;
     }
     EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "reported off the caller's thread"), 0);
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "file reported outside the work"), 0);
 }
 
 TEST_F(AddonScan, LinkedFoldersAreEnteredButNeverInACircle) {

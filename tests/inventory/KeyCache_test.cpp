@@ -1,6 +1,7 @@
 #include "inventory/KeyCache.h"
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -89,11 +90,25 @@ TEST(KeyCache, AnythingButAnIntactCacheOfTheSameFolderIsEmpty) {
 
 TEST(KeyCache, SavedWholeUnderTheUsersCacheFolderAndLoadedBack) {
     test::TempDir home, game;
+#ifdef _WIN32
+    // The local application-data folder cannot be moved for a test: the file is named there and
+    // saved under the same name in a folder of the test's own.
+    const char* local = std::getenv("LOCALAPPDATA");
+    ASSERT_TRUE(local);
+    const std::string named = KeyCache::FileFor(game.str());
+    EXPECT_EQ(named.rfind(std::string(local) + "\\quorvel\\keys\\", 0), 0u) << named;
+    const std::string file = (home.path() / "quorvel" / "keys" / fs::path(named).filename()).string();
+    std::string upper = game.str();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(KeyCache::FileFor(upper), named);  // letter case tells no folders apart here
+#else
     ::setenv("XDG_CACHE_HOME", home.str().c_str(), 1);
     const std::string file = KeyCache::FileFor(game.str());
+    const std::string named = file;
     EXPECT_EQ(file.rfind(home.str() + "/quorvel/keys/", 0), 0u) << file;
+#endif
     // Every way of writing the folder finds the same cache.
-    EXPECT_EQ(KeyCache::FileFor(game.str() + "/."), file);
+    EXPECT_EQ(KeyCache::FileFor(game.str() + "/."), named);
 
     KeyCache recorded = Settled();
     ASSERT_TRUE(recorded.record(game.str() + "/a.pbo", kFacts, kKeyA));
@@ -108,7 +123,9 @@ TEST(KeyCache, SavedWholeUnderTheUsersCacheFolderAndLoadedBack) {
     EXPECT_EQ(KeyCache::Load(file + ".missing", game.str()).size(), 0u);
     fs::resize_file(file, KeyCache::kMaxFileBytes + 1);  // too large to be read at all
     EXPECT_EQ(KeyCache::Load(file, game.str()).size(), 0u);
+#ifndef _WIN32
     ::unsetenv("XDG_CACHE_HOME");
+#endif
 }
 
 }  // namespace

@@ -18,11 +18,13 @@ public:
     void runBlocking(const std::function<void()>& work) override {
         std::exception_ptr failure;
         std::thread worker([&] {
+            inWork = true;
             try {
                 work();
             } catch (...) {
                 failure = std::current_exception();
             }
+            inWork = false;
         });
         worker.join();
         if (failure) std::rethrow_exception(failure);
@@ -30,40 +32,45 @@ public:
     bool stopping() const override { return stopAfterRows >= 0 && rows >= stopAfterRows; }
 
     std::vector<std::string> events;
+    bool inWork = false;     // the blocking work is running (on its own thread)
     int rows = 0;            // rows the scan has completed
     int stopAfterRows = -1;  // stopping() turns true after this many rows (-1: never)
 };
 
 // Lays the scan's rows into a local list, as the window does, and records the scan's steps
-// among the messages, checking that every report comes on the caller's thread.
+// among the messages, checking that the busy part begins and ends on the caller's thread and
+// that files are reported from the blocking work, as a window needs them.
 class RecordingScan : public ScanIntoList {
 public:
     RecordingScan(LocalAddonList& list, RecordingFrontend& ui)
         : ScanIntoList(list), list_(list), ui_(ui), caller_(std::this_thread::get_id()) {}
     void scanStarted() override {
-        check();
+        checkCaller();
         ScanIntoList::scanStarted();
         ui_.events.push_back("scan started");
     }
     void fileFound(int row, const std::string& relativePath) override {
-        check();
+        checkWork();
         ScanIntoList::fileFound(row, relativePath);
     }
     void fileListed(int row, const std::string& key) override {
-        check();
+        checkWork();
         ScanIntoList::fileListed(row, key);
         ui_.events.push_back("row " + std::to_string(row) + " of " + std::to_string(list_.table.rowCount()) +
                              " listed " + std::to_string(list_.listed));
         ui_.rows = row;
     }
     void scanEnded() override {
-        check();
+        checkCaller();
         ui_.events.push_back("scan ended");
     }
 
 private:
-    void check() {
+    void checkCaller() {
         if (std::this_thread::get_id() != caller_) ui_.events.push_back("reported off the caller's thread");
+    }
+    void checkWork() {
+        if (!ui_.inWork || std::this_thread::get_id() == caller_) ui_.events.push_back("file reported outside the work");
     }
     LocalAddonList& list_;
     RecordingFrontend& ui_;

@@ -53,5 +53,42 @@ TEST(MoveReplacing, ReplacesAnExistingFileAndMovesToANewName) {
     EXPECT_EQ(test::ReadFile(old), "new");
 }
 
+// Extraction, download and archive temporaries begin with "."; on Windows they also carry the
+// hidden attribute while they are temporaries, and lose it before they take their final names.
+TEST(SetHidden, HidesATemporaryUntilItTakesItsFinalName) {
+#ifdef _WIN32
+    constexpr bool kAttributeHides = true;
+#else
+    constexpr bool kAttributeHides = false;  // the name alone hides
+#endif
+    struct Case {
+        const char* name;
+        bool hiddenByName;
+    };
+    for (const auto& [name, hiddenByName] : {Case{".incoming-a.pbo.host-21.9.part", true}, Case{"a.zip.part", false}}) {
+        test::TempDir dir;
+        const std::string temporary = dir.write(name, "x").string();
+        SetHidden(temporary, true);
+        EXPECT_EQ((GetFileAttributesOf(temporary) & Attr::Hidden) != 0, hiddenByName || kAttributeHides) << name;
+
+        SetHidden(temporary, false);
+        const std::string final = (dir.path() / "a.pbo").string();
+        ASSERT_EQ(MoveReplacing(temporary, final), 0);
+        EXPECT_EQ(GetFileAttributesOf(final) & Attr::Hidden, 0u) << name;
+        EXPECT_EQ(test::ReadFile(final), "x");
+    }
+}
+
+TEST(SetHidden, KeepsTheOtherAttributesAndPassesOverAMissingFile) {
+    test::TempDir dir;
+    const std::string file = dir.write(".a.zip.1-1.part", "x").string();
+    MakeReadOnly(file);
+    SetHidden(file, true);
+    SetHidden(file, false);
+    EXPECT_TRUE(GetFileAttributesOf(file) & Attr::ReadOnly);
+    SetHidden((dir.path() / "missing.part").string(), true);
+    EXPECT_EQ(GetFileAttributesOf((dir.path() / "missing.part").string()), Attr::Invalid);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include "host/ArchiveQueue.h"
 #include "host/ZipWriter.h"
 #include "tests/support/TempDir.h"
+#include "util/Errors.h"
 #include "util/Paths.h"
 
 namespace quorvel {
@@ -74,7 +75,7 @@ TEST(WindowsPacking, FilesInNestedFoldersAndNamesOutsideAsciiReachTheArchive) {
 }
 
 // The archive is written under a temporary name beside its final one and moved over an older
-// archive of that name; nothing else is left in the folder or above it.
+// archive of that name; nothing else is left in the folder or above it, and the archive is not hidden.
 TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
     test::TempDir dir;
     Put(dir.path() / "game" / "a.pbo", "new contents");
@@ -83,19 +84,35 @@ TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
     const std::string archive = JoinPath(upload.string(), "a.pbo.zip");
 
     const AddonFileIndex index((dir.path() / "game").string());
-    std::atomic<int> percent{0};
+    PercentMeter percent;
     {
         ArchiveQueue queue(2, &percent);
         queue.add(archive, index.filesNamed("a.pbo"));
         queue.finishOldest();
     }
     EXPECT_EQ(Entries(archive), (std::map<std::string, std::string>{{"a.pbo", "new contents"}}));
+    // Hidden while it was a temporary; shown once it holds its final name.
+    const DWORD attributes = GetFileAttributesW(fs::path(archive).wstring().c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
     std::vector<std::string> left, above;
     for (const auto& e : fs::directory_iterator(upload)) left.push_back(e.path().filename().string());
     for (const auto& e : fs::directory_iterator(dir.path())) above.push_back(e.path().filename().string());
     std::sort(above.begin(), above.end());
     EXPECT_EQ(left, std::vector<std::string>{"a.pbo.zip"});
     EXPECT_EQ(above, (std::vector<std::string>{"game", "upload"}));
+}
+
+// The cause of a failure is the system's own text for the system's code, not the C runtime's.
+TEST(WindowsPacking, AFailureGivesTheSystemsOwnText) {
+    test::TempDir dir;
+    const std::string archive = JoinPath(JoinPath(dir.str(), "missing"), "a.pbo.zip");
+    try {
+        WriteZipArchive(archive, {});
+        FAIL() << "no folder to write in";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + archive + "\". " + SystemErrorText(ERROR_PATH_NOT_FOUND));
+    }
 }
 
 }  // namespace

@@ -12,4 +12,6 @@ int MoveReplacing(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+void SetHidden(const std::string&, bool) {}
+
 }  // namespace quorvel

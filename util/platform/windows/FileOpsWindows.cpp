@@ -25,4 +25,12 @@ int MoveReplacing(const std::string& from, const std::string& to) {
     return static_cast<int>(GetLastError());
 }
 
+void SetHidden(const std::string& path, bool hidden) {
+    const std::wstring wide = win::Widen(path);
+    const DWORD old = GetFileAttributesW(wide.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) return;
+    const DWORD wanted = hidden ? old | FILE_ATTRIBUTE_HIDDEN : old & ~FILE_ATTRIBUTE_HIDDEN;
+    if (wanted != old) SetFileAttributesW(wide.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace quorvel

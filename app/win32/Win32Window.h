@@ -1,0 +1,58 @@
+#pragma once
+// The window made of the platform's own controls, from the same layout table as the Qt window:
+// a tab control with one page per sheet, each control at its bounds scaled to the monitor's
+// DPI, named for assistive tools by its caption or its label's caption.
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/layout/WindowLayout.h"
+
+namespace quorvel::win32 {
+
+class MainWindow {
+public:
+    using ClickHandler = std::function<void(std::string_view button)>;
+
+    // Makes the window and every control, hidden; `clicked` receives each button's component name.
+    MainWindow(HINSTANCE instance, ClickHandler clicked);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND handle() const { return window_; }
+    // The control of that component name (pages and the page control included); null when none.
+    HWND control(std::string_view name) const;
+    int dpi() const { return dpi_; }
+    void showPage(layout::Page page);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT onMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void makeControls();
+    HWND makeControl(const layout::Control& control, HWND page);
+    void name(HWND hwnd, const char* componentName, std::string_view accessibleName);
+    // Puts the window, the pages and every control at their bounds for the current DPI.
+    void place();
+    void useFont();
+    int scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+    HINSTANCE instance_;
+    ClickHandler clicked_;
+    HWND window_ = nullptr;
+    HWND tabs_ = nullptr;
+    HFONT font_ = nullptr;
+    HFONT warningFont_ = nullptr;
+    int dpi_ = 96;
+    std::map<layout::Page, HWND> pages_;
+    std::map<std::string, HWND, std::less<>> controls_;
+    std::map<int, std::string> buttons_;  // command id -> component name
+    std::vector<HWND> warnings_;          // labels drawn in red
+};
+
+}  // namespace quorvel::win32
