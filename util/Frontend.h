@@ -24,7 +24,7 @@ public:
 
     // True once the window has been closed (or a termination signal came) while an operation
     // runs: a long operation then ends at its next step, quietly, so that the program can end.
-    // Asked from worker threads too.
+    // Asked from blocking work too.
     virtual bool stopping() const { return false; }
 };
 

@@ -125,5 +125,40 @@ TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
     EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "big.pbo"), content);
 }
 
+TEST(ClientSyncItems, TermDuringExtractionStopsWithEveryFileWhole) {
+    test::TempDir dir;
+    std::string content(32 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string archive = test::BuildZip({{"AddOns/big.pbo", content}});
+    dir.write(kLocalListFile, Records({{"\\AddOns\\other.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    const std::string list = Records({{"\\AddOns\\big.pbo", KeyOf(dir, content), "big.pbo.zip"}});
+    auto passwordFile = dir.write("password", "TeaKettles");
+    dir.write("x/AddOns/big.pbo", "earlier");
+    FakeFtpServer host({.files = {{"addonserverlistfile.dat", list}, {"big.pbo.zip", archive}}});
+    const std::vector<std::string> argv{QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()),
+                                        "--download", (dir.path() / "down").string(), "--extract",
+                                        (dir.path() / "x").string(), "--password-file", passwordFile.string()};
+    const auto addons = dir.path() / "x" / "AddOns";
+    // The file being unpacked grows under a temporary name beside its destination.
+    const auto unpacking = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(addons))
+            if (entry.path().filename() != "big.pbo") return true;
+        return false;
+    };
+    int code = 0;
+    {
+        test::BackgroundProcess sync(argv, dir.str());
+        // Bounded: at most 20 s for the unpacking to begin.
+        for (int i = 0; i < 20000 && !unpacking() && sync.running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        code = sync.stop(SIGTERM);
+    }
+    if (code == 0) GTEST_SKIP() << "the sync ended before the signal came";
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_FALSE(unpacking()) << "a half-written file is left";
+    const std::string landed = ReadAll(addons / "big.pbo");
+    EXPECT_TRUE(landed == "earlier" || landed == content) << "the file is neither the earlier one nor the new one";
+}
+
 }  // namespace
 }  // namespace quorvel
