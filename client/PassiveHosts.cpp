@@ -1,13 +1,11 @@
 #include "client/PassiveHosts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <exception>
 #include <filesystem>
 
 #include "util/FsPath.h"
 #include "util/IniFile.h"
+#include "util/Paths.h"
 #include "util/SettingsLocation.h"
 
 namespace quorvel {
