@@ -47,15 +47,12 @@ protected:
         service->setLogin("MyLogin", "TeaKettles");
         service->setUploadFolder(Utf8Of(up.path()));
         service->start(0, 0);
-        ftp.Host = "127.0.0.1";
-        ftp.Port = service->listeningPort();
-        ftp.Username = "MyLogin";
-        ftp.Password = "TeaKettles";
-        ftp.Connect();
-        ftp.Login();
+        ftp.setEndpoint({"127.0.0.1", service->listeningPort(), "MyLogin", "TeaKettles"});
+        ftp.connect();
+        ftp.login();
     }
     void TearDown() override {
-        ftp.Disconnect();
+        ftp.disconnect();
         service->stop();
     }
 
@@ -70,14 +67,14 @@ TEST_F(WindowsHost, AFileWithANameOutsideAsciiIsListedSizedAndFetchedByteForByte
     const std::string content = Pattern(700 * 1024 + 17);
     std::ofstream(up.path() / fs::path(u8"ä ö.pbo.zip"), std::ios::binary) << content;
 
-    const auto listing = ftp.List();
+    const auto listing = ftp.list();
     EXPECT_NE(std::find_if(listing.begin(), listing.end(),
                            [](const std::string& line) { return line.find("ä ö.pbo.zip") != std::string::npos; }),
               listing.end());
-    EXPECT_EQ(ftp.Size("ä ö.pbo.zip"), static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(ftp.size("ä ö.pbo.zip"), static_cast<std::int64_t>(content.size()));
 
     const fs::path local = player.path() / fs::path(u8"ä ö.pbo.zip");
-    ftp.Get("ä ö.pbo.zip", Utf8Of(local));
+    ftp.get("ä ö.pbo.zip", Utf8Of(local));
     EXPECT_EQ(ReadAll(local), content);
 }
 
@@ -87,7 +84,7 @@ TEST_F(WindowsHost, ADownloadResumesAfterThePartAlreadyThereAndReplacesNothingBe
     for (const std::size_t kept : {std::size_t{1}, std::size_t{4096}, content.size() - 1}) {
         const fs::path partial = player.path() / ("b.part" + std::to_string(kept));
         std::ofstream(partial, std::ios::binary) << content.substr(0, kept);
-        ftp.Get("b.pbo.zip", Utf8Of(partial), static_cast<std::int64_t>(kept));
+        ftp.get("b.pbo.zip", Utf8Of(partial), static_cast<std::int64_t>(kept));
         EXPECT_EQ(ReadAll(partial), content) << "kept " << kept;
     }
 }
@@ -99,7 +96,7 @@ TEST_F(WindowsHost, AFileOpenForWritingElsewhereIsStillServed) {
     OpenedFile writer = OpenForWriting(Utf8Of(served), false);
     ASSERT_TRUE(writer.fd) << writer.error;
     const fs::path local = player.path() / "c.pbo.zip";
-    ftp.Get("c.pbo.zip", Utf8Of(local));
+    ftp.get("c.pbo.zip", Utf8Of(local));
     EXPECT_EQ(ReadAll(local), content);
 }
 
