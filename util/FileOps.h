@@ -10,7 +10,8 @@ namespace quorvel {
 // as deleting fails there otherwise; on POSIX the folder's permissions decide).
 int RemoveFile(const std::string& path);
 
-// Moves `from` to `to`, replacing a file already there (a plain rename does not on Windows).
+// Moves `from` to `to`, replacing a file already there, also a read-only one (a plain rename
+// does neither on Windows).
 int MoveReplacing(const std::string& from, const std::string& to);
 
 // Temporary files are hidden by a name that begins with "."; on Windows, where such a name hides

@@ -10,10 +10,6 @@ std::int64_t CurrentProcessId();
 // True while a process of that number exists (also when it belongs to another user); this
 // process counts as running.
 bool ProcessRuns(std::int64_t pid);
-// The folder that holds the running program, without a trailing separator; "." when unknown.
-std::string ProgramFolder();
-// True when this process may write to the existing file or folder.
-bool CanWrite(const std::string& path);
 // The program's arguments after its name, in UTF-8 (Windows hands `argv` over in the ANSI code
 // page, which cannot hold every name, so there they are taken from the wide command line).
 std::vector<std::string> ProgramArguments(int argc, char** argv);

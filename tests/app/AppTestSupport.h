@@ -2,6 +2,8 @@
 // What the window tests share: one application on the offscreen platform, a window whose
 // message boxes and folder choosers are answered by the test, and bounded waiting.
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
@@ -139,5 +141,10 @@ private:
     std::unique_ptr<TForm1> form_;
     ScriptedChooser* chooser_ = nullptr;
 };
+
+// A left click on the window's button of that component name.
+inline void Click(WindowHarness& w, const char* button) {
+    QTest::mouseClick(w.find<QPushButton>(button), Qt::LeftButton);
+}
 
 }  // namespace quorvel::test

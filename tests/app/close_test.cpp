@@ -17,10 +17,9 @@ namespace quorvel {
 namespace {
 
 using test::TempDir;
+using test::Click;
 using test::WindowHarness;
 namespace fs = std::filesystem;
-
-void Click(WindowHarness& w, const char* button) { QTest::mouseClick(w.find<QPushButton>(button), Qt::LeftButton); }
 
 // The download's partial file in `folder`, or none yet.
 std::optional<fs::path> Partial(const fs::path& folder) {

@@ -18,10 +18,9 @@ namespace quorvel {
 namespace {
 
 using test::TempDir;
+using test::Click;
 using test::WindowHarness;
 namespace fs = std::filesystem;
-
-void Click(WindowHarness& w, const char* button) { QTest::mouseClick(w.find<QPushButton>(button), Qt::LeftButton); }
 
 void Retype(WindowHarness& w, const char* field, const std::string& text) {
     auto* edit = w.find<QLineEdit>(field);

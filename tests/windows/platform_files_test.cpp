@@ -15,6 +15,7 @@
 #include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/FileMD5.h"
+#include "util/FileOps.h"
 #include "util/IniFile.h"
 #include "util/Paths.h"
 
@@ -179,6 +180,24 @@ TEST(WindowsErrors, CRuntimeFailuresGiveTheSystemsCode) {
 
 // The settings file is written aside and moved over the older one, which a plain rename
 // refuses to do here; a read-only settings file stays as it is.
+// Downloads, archives and extracted files replace what stood there, read-only or not, as they do
+// on POSIX; a file that cannot be moved leaves the read-only file as it was.
+TEST(WindowsAttributes, AReadOnlyFileIsReplacedAndRemoved) {
+    test::TempDir dir;
+    const std::string target = dir.write("addon.pbo", "old").string();
+    const std::string incoming = dir.write(".extract-new", "new").string();
+    ASSERT_TRUE(SetFileAttributesOf(target, Attr::ReadOnly));
+    EXPECT_NE(MoveReplacing(JoinPath(dir.str(), "missing"), target), 0);
+    EXPECT_TRUE(GetFileAttributesOf(target) & Attr::ReadOnly);
+    ASSERT_EQ(MoveReplacing(incoming, target), 0);
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    in.close();
+    ASSERT_TRUE(SetFileAttributesOf(target, Attr::ReadOnly));
+    EXPECT_EQ(RemoveFile(target), 0);
+    EXPECT_EQ(GetFileAttributesOf(target), Attr::Invalid);
+}
+
 TEST(WindowsSettings, SavingReplacesTheOlderFileButNotAReadOnlyOne) {
     test::TempDir dir;
     const std::string path = Utf8(dir.path() / fs::path(u8"réglages.ini"));

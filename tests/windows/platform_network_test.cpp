@@ -18,6 +18,7 @@
 #include "util/FileMD5.h"
 #include "util/FsPath.h"
 #include "util/Processes.h"
+#include "util/SettingsLocation.h"
 #include "util/TextLog.h"
 
 namespace quorvel {
@@ -145,7 +146,7 @@ TEST(WindowsProcesses, ThisProcessRunsAndALeftoverOfAnEndedOneIsRecognised) {
     EXPECT_FALSE(ProcessRuns(4'000'000'001));
     EXPECT_TRUE(IsLeftoverOfEndedRun(".extract-4000000001-abc123"));
     EXPECT_FALSE(IsLeftoverOfEndedRun(".extract-" + std::to_string(CurrentProcessId()) + "-abc123"));
-    EXPECT_TRUE(fs::exists(FsPath(ProgramFolder())));
+    EXPECT_TRUE(fs::exists(FsPath(ProgramPath())));
 }
 
 }  // namespace

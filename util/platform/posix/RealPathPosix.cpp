@@ -1,17 +1,8 @@
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 
 #include "util/RealPath.h"
 
 namespace quorvel {
-
-std::optional<std::string> RealPathOf(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (path.empty() || path.find('\0') != std::string::npos || !::realpath(path.c_str(), resolved))
-        return std::nullopt;
-    return std::string(resolved);
-}
 
 bool IsSymbolicLink(const std::string& path) {
     struct stat st {};

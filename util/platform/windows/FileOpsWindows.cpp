@@ -20,9 +20,18 @@ int RemoveFile(const std::string& path) {
 }
 
 int MoveReplacing(const std::string& from, const std::string& to) {
-    if (MoveFileExW(win::Widen(from).c_str(), win::Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+    const std::wstring target = win::Widen(to);
+    // A read-only file in the way is replaced, as on POSIX where only the folder's rights count;
+    // when the move fails it keeps its attribute.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+                          !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (readOnly) SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MoveFileExW(win::Widen(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
         return 0;
-    return static_cast<int>(GetLastError());
+    const DWORD code = GetLastError();
+    if (readOnly) SetFileAttributesW(target.c_str(), attributes);
+    return static_cast<int>(code);
 }
 
 void SetHidden(const std::string& path, bool hidden) {
