@@ -95,6 +95,7 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
         if (::close(file.release()) != 0) FailWith(LastCRuntimeError());
         SetHidden(temporary, false);  // the attribute would move with it
         if (const int error = MoveReplacing(temporary, destination)) FailWith(error);
+        SetReadOnly(destination, (info.mode & 0200) == 0);
         if (percent) percent->store(100, std::memory_order_relaxed);
         return Outcome::Success();
     } catch (const std::exception& e) {

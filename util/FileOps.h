@@ -20,4 +20,8 @@ int MoveReplacing(const std::string& from, const std::string& to);
 // cannot be changed stays as it is (it is only shown).
 void SetHidden(const std::string& path, bool hidden);
 
+// An extracted file whose entry is read-only gets the read-only attribute on Windows, where files
+// have no permission bits; on POSIX the mode given to the file already says so and this does nothing.
+void SetReadOnly(const std::string& path, bool readOnly);
+
 }  // namespace quorvel

@@ -14,4 +14,6 @@ int MoveReplacing(const std::string& from, const std::string& to) {
 
 void SetHidden(const std::string&, bool) {}
 
+void SetReadOnly(const std::string&, bool) {}
+
 }  // namespace quorvel

@@ -34,6 +34,14 @@ int MoveReplacing(const std::string& from, const std::string& to) {
     return static_cast<int>(code);
 }
 
+void SetReadOnly(const std::string& path, bool readOnly) {
+    const std::wstring wide = win::Widen(path);
+    const DWORD old = GetFileAttributesW(wide.c_str());
+    if (old == INVALID_FILE_ATTRIBUTES) return;
+    const DWORD wanted = readOnly ? old | FILE_ATTRIBUTE_READONLY : old & ~FILE_ATTRIBUTE_READONLY;
+    if (wanted != old) SetFileAttributesW(wide.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
 void SetHidden(const std::string& path, bool hidden) {
     const std::wstring wide = win::Widen(path);
     const DWORD old = GetFileAttributesW(wide.c_str());
