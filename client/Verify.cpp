@@ -1,8 +1,10 @@
 #include "client/Verify.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <exception>
+#include <thread>
 
 #include "client/Extract.h"
 #include "util/FileMD5.h"
@@ -75,12 +77,42 @@ void AssignExtractionFailures(std::vector<ItemResult>& items, std::vector<Outcom
     }
 }
 
+namespace {
+
+// The items still good, checked on up to one thread per core (each reads its addon files whole),
+// each item's failures at its own place.
+std::vector<std::vector<Outcome>> CheckEach(const std::vector<ItemResult>& items, const ServerAddonList& server,
+                                            const std::string& extractFolder) {
+    std::vector<std::vector<Outcome>> results(items.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < items.size(); i = next++) {
+            if (!items[i].delivered || !items[i].failures.empty()) continue;
+            try {
+                results[i] = VerifyItem(server, items[i].name, extractFolder);
+            } catch (const std::exception& e) {
+                results[i] = {Outcome::Failure("Verify failed : " + items[i].name, e.what())};
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++t) helpers.emplace_back(work);
+        work();
+    }
+    return results;
+}
+
+}  // namespace
+
 VerifyCounts VerifyItems(std::vector<ItemResult>& items, const ServerAddonList& server,
                          const std::string& extractFolder, LogSink& clientLog) {
+    std::vector<std::vector<Outcome>> checked = CheckEach(items, server, extractFolder);
     VerifyCounts counts;
-    for (auto& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ItemResult& item = items[i];
         if (item.delivered && item.failures.empty()) {
-            for (auto& failure : VerifyItem(server, item.name, extractFolder)) {
+            for (auto& failure : checked[i]) {
                 clientLog.append(failure.describe());
                 item.failures.push_back(std::move(failure));
             }
