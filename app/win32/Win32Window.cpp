@@ -207,11 +207,10 @@ HWND MainWindow::makeControl(const layout::Control& control, HWND page) {
     return hwnd;
 }
 
-// The component name is the control's accessible description and, through its window property,
-// how tools find it; the accessible name is what a reader says.
+// The component name is the control's accessible description and its key in the window; the
+// accessible name is what a reader says.
 void MainWindow::name(HWND hwnd, const char* componentName, std::string_view accessibleName) {
     controls_[componentName] = hwnd;
-    SetPropW(hwnd, L"QuorvelName", reinterpret_cast<HANDLE>(const_cast<char*>(componentName)));
     IAccPropServices* props = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                    reinterpret_cast<void**>(&props)))) {
