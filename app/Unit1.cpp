@@ -129,7 +129,11 @@ TForm1::TForm1(std::string settingsFile, std::string keyFile)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // Hidden while the models its views read still exist: a window still shown at this point is
+    // hidden by the base class, after the members are gone, and its tables would ask them again.
+    hide();
+}
 
 void TForm1::catchUp() {
     for (ViewBinding* view : views_) view->catchUp();

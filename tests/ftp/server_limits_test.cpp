@@ -113,6 +113,11 @@ private:
 };
 
 TEST(ServerLimits, OutOfDescriptorsNewConnectionsAreRefusedNotLeftWaiting) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime probes memory through a pipe of its own, which fails once the server
+    // has used up its descriptors, and then reports sound objects as invalid.
+    GTEST_SKIP() << "needs every descriptor of the process, which the sanitizers' runtime also uses";
+#endif
     DescriptorCappedServer host(64);
     std::vector<RawFtp> idle;
     bool refused = false;
