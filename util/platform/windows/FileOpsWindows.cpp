@@ -34,20 +34,22 @@ int MoveReplacing(const std::string& from, const std::string& to) {
     return static_cast<int>(code);
 }
 
-void SetReadOnly(const std::string& path, bool readOnly) {
+namespace {
+
+// Turns one attribute of an existing file on or off, leaving the others; a file that cannot be
+// changed stays as it is.
+void SetAttribute(const std::string& path, DWORD attribute, bool on) {
     const std::wstring wide = win::Widen(path);
     const DWORD old = GetFileAttributesW(wide.c_str());
     if (old == INVALID_FILE_ATTRIBUTES) return;
-    const DWORD wanted = readOnly ? old | FILE_ATTRIBUTE_READONLY : old & ~FILE_ATTRIBUTE_READONLY;
+    const DWORD wanted = on ? old | attribute : old & ~attribute;
     if (wanted != old) SetFileAttributesW(wide.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
 }
 
-void SetHidden(const std::string& path, bool hidden) {
-    const std::wstring wide = win::Widen(path);
-    const DWORD old = GetFileAttributesW(wide.c_str());
-    if (old == INVALID_FILE_ATTRIBUTES) return;
-    const DWORD wanted = hidden ? old | FILE_ATTRIBUTE_HIDDEN : old & ~FILE_ATTRIBUTE_HIDDEN;
-    if (wanted != old) SetFileAttributesW(wide.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
-}
+}  // namespace
+
+void SetReadOnly(const std::string& path, bool readOnly) { SetAttribute(path, FILE_ATTRIBUTE_READONLY, readOnly); }
+
+void SetHidden(const std::string& path, bool hidden) { SetAttribute(path, FILE_ATTRIBUTE_HIDDEN, hidden); }
 
 }  // namespace quorvel
