@@ -79,11 +79,11 @@ void TForm1::buildPages() {
     Name(pageControl_, window.pagesName, window.pagesName);
     pageControl_->setGeometry(ToRect(window.pages));
     std::map<layout::Page, QWidget*> pages;
-    for (const layout::PageSpec& spec : layout::Pages()) {
+    for (const layout::Sheet& sheet : layout::Pages()) {
         auto* page = new QWidget;
-        Name(page, spec.name, spec.caption);
-        pageControl_->addTab(page, spec.caption);
-        pages[spec.page] = page;
+        Name(page, sheet.name, sheet.caption);
+        pageControl_->addTab(page, sheet.caption);
+        pages[sheet.page] = page;
     }
 
     // What each named control shows and runs.

@@ -19,7 +19,7 @@ constexpr Window kWindow{
     "Quorvel V1.", {151, 111, 829, 554}, {8, 24, 809, 521}, "PageControl1", kFontFamilies, 11,
 };
 
-constexpr std::array<PageSpec, 4> kPages{{
+constexpr std::array<Sheet, 4> kPages{{
     {Page::FindArma, "TabSheet1", "FindArma"},
     {Page::Client, "TabSheet2", "Client Sync Addons"},
     {Page::Host, "TabSheet3", "Server Host Addons"},
@@ -142,7 +142,7 @@ const std::array kControls{
 }  // namespace
 
 const Window& MainWindow() { return kWindow; }
-std::span<const PageSpec> Pages() { return kPages; }
+std::span<const Sheet> Pages() { return kPages; }
 std::span<const Control> Controls() { return kControls; }
 
 const Control& ControlNamed(std::string_view name) {

@@ -17,7 +17,8 @@ struct Bounds {
 
 enum class Page { FindArma, Client, Host, Version };
 
-struct PageSpec {
+// One page of the page control.
+struct Sheet {
     Page page;
     const char* name;     // TabSheet1..4
     const char* caption;  // the tab's text
@@ -73,7 +74,7 @@ struct Window {
 };
 
 const Window& MainWindow();
-std::span<const PageSpec> Pages();
+std::span<const Sheet> Pages();
 std::span<const Control> Controls();
 // The control of that name; throws std::out_of_range for a name the table does not hold.
 const Control& ControlNamed(std::string_view name);

@@ -152,8 +152,8 @@ void MainWindow::makeControls() {
                             window_, nullptr, instance_, nullptr);
     name(tabs_, layout.pagesName, layout.pagesName);
     int index = 0;
-    for (const layout::PageSpec& spec : layout::Pages()) {
-        std::wstring caption = win::Widen(spec.caption);
+    for (const layout::Sheet& sheet : layout::Pages()) {
+        std::wstring caption = win::Widen(sheet.caption);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = caption.data();
@@ -162,8 +162,8 @@ void MainWindow::makeControls() {
         HWND page = CreateWindowExW(WS_EX_CONTROLPARENT, kPageClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
                                     window_, nullptr, instance_, this);
         SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        name(page, spec.name, spec.caption);
-        pages_[spec.page] = page;
+        name(page, sheet.name, sheet.caption);
+        pages_[sheet.page] = page;
     }
     for (const layout::Control& control : layout::Controls()) makeControl(control, pages_.at(control.page));
     showPage(layout::Page::FindArma);
@@ -270,9 +270,9 @@ void MainWindow::place() {
 
 void MainWindow::showPage(layout::Page page) {
     int index = 0;
-    for (const layout::PageSpec& spec : layout::Pages()) {
-        if (spec.page == page) SendMessageW(tabs_, TCM_SETCURSEL, index, 0);
-        ShowWindow(pages_.at(spec.page), spec.page == page ? SW_SHOW : SW_HIDE);
+    for (const layout::Sheet& sheet : layout::Pages()) {
+        if (sheet.page == page) SendMessageW(tabs_, TCM_SETCURSEL, index, 0);
+        ShowWindow(pages_.at(sheet.page), sheet.page == page ? SW_SHOW : SW_HIDE);
         ++index;
     }
 }

@@ -2,46 +2,21 @@
 // transfer log on, writing the client log to standard output as it grows.
 //   download_bench HOST PORT LOGIN PASSWORD DOWNLOAD_FOLDER NAME...
 #include <iostream>
-#include <mutex>
 #include <string>
 
+#include "cli/CliFrontend.h"
 #include "client/ClientSession.h"
 #include "client/Connection.h"
 #include "client/Download.h"
-#include "util/LogSink.h"
-
-namespace {
-
-class Frontend final : public quorvel::Frontend {
-public:
-    void showMessage(quorvel::Notice, const std::string& text) override {
-        std::cerr << text << std::endl;
-        failed = true;
-    }
-    bool failed = false;
-};
-
-// The client log on standard output, line by line as it grows.
-class PrintedLog final : public quorvel::LogSink {
-public:
-    void append(std::string line) override {
-        std::lock_guard lock(mutex_);
-        std::cout << line << std::endl;
-    }
-
-private:
-    std::mutex mutex_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 7) {
         std::cerr << "usage: download_bench HOST PORT LOGIN PASSWORD DOWNLOAD_FOLDER NAME...\n";
         return 2;
     }
-    Frontend ui;
-    PrintedLog log;
+    // Messages on standard error (a guard fails the run), the client log on standard output.
+    quorvel::cli::CliFrontend ui(std::cerr);
+    quorvel::cli::PrintedLog log;
     quorvel::ClientSession session;
     const quorvel::DownloadPlace place{true, argv[5]};
     int status = 0;
@@ -62,5 +37,5 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << std::endl;
         status = 1;
     }
-    return ui.failed ? 1 : status;
+    return ui.guarded() ? 1 : status;
 }

@@ -120,7 +120,7 @@ TEST_F(Win32Window, PicturesOfThePages) {
     if (!folder || !*folder) GTEST_SKIP() << "QUORVEL_PICTURES names no folder";
     ShowWindow(window.handle(), SW_SHOW);
     SetForegroundWindow(window.handle());
-    for (const layout::PageSpec& page : layout::Pages()) {
+    for (const layout::Sheet& page : layout::Pages()) {
         window.showPage(page.page);
         test::LetPaint(300);
         test::SavePicture(window.handle(), std::string(folder) + "/win32-" + page.name + ".png");
