@@ -11,17 +11,15 @@ import os
 import random
 import sys
 
-KIB = 1024
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from game_tree import KIB, mark_made, new_game_folder  # noqa: E402
 
 
 def main():
     tree, files = sys.argv[1], int(sys.argv[2])
-    stamp = os.path.join(tree, "made")
-    if os.path.exists(stamp):
+    game = new_game_folder(tree)
+    if game is None:
         return
-    game = os.path.join(tree, "game")
-    os.makedirs(os.path.join(game, "keys"), exist_ok=True)
-    open(os.path.join(game, "arma2.exe"), "wb").close()
     rng = random.Random(1)
     block = rng.randbytes(20 * KIB)
     made, i = 0, 0
@@ -39,7 +37,7 @@ def main():
                 f.write(block[: rng.randrange(KIB, 20 * KIB) - 8])
             made += 1
         i += 1
-    open(stamp, "w").close()
+    mark_made(tree)
 
 
 if __name__ == "__main__":

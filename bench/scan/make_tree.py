@@ -12,22 +12,8 @@ import os
 import random
 import sys
 
-KIB = 1024
-MIB = 1024 * KIB
-BLOCK = 4 * MIB
-
-
-def sizes(total, largest):
-    smallest = 4 * KIB
-    out, made = [], 0
-    while made < total:
-        size = largest
-        while size >= smallest and made < total:
-            for _ in range(1 if size > MIB else 4):
-                out.append(size)
-                made += size
-            size //= 2
-    return out
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from game_tree import BLOCK, MIB, lay_out, mark_made, new_game_folder, sizes  # noqa: E402
 
 
 def write(path, size, block, salt):
@@ -43,22 +29,12 @@ def write(path, size, block, salt):
 
 def main():
     tree, total_mib, max_mib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    stamp = os.path.join(tree, "made")
-    if os.path.exists(stamp):
+    game = new_game_folder(tree)
+    if game is None:
         return
-    game = os.path.join(tree, "game")
-    os.makedirs(os.path.join(game, "keys"), exist_ok=True)
-    open(os.path.join(game, "arma2.exe"), "wb").close()
     block = random.Random(1).randbytes(BLOCK)
-    for i, size in enumerate(sizes(total_mib * MIB, max_mib * MIB)):
-        addons = os.path.join(game, "@mod%02d" % (i % 24), "addons")
-        os.makedirs(addons, exist_ok=True)
-        pbo = os.path.join(addons, "addon_%05d.pbo" % i)
-        write(pbo, size, block, i)
-        write(pbo + ".mod.bisign", 512, block, i + 1_000_000)
-        if i % 24 == 0:
-            write(os.path.join(game, "keys", "mod%04d.bikey" % (i // 24)), 256, block, i + 2_000_000)
-    open(stamp, "w").close()
+    lay_out(game, sizes(total_mib * MIB, max_mib * MIB), lambda path, size, salt: write(path, size, block, salt))
+    mark_made(tree)
 
 
 if __name__ == "__main__":
