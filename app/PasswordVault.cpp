@@ -1,147 +1,70 @@
 #include "app/PasswordVault.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <memory>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
-
-#include "util/Errors.h"
-#include "util/SettingsLocation.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr std::size_t kKeyBytes = 32, kNonceBytes = 12, kTagBytes = 16;
-using Key = std::array<unsigned char, kKeyBytes>;
-
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-std::optional<Key> ReadKey(const std::string& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) return std::nullopt;
-    Key key{};
-    std::size_t got = 0;
-    while (got < key.size()) {
-        ssize_t n = ::read(fd.get(), key.data() + got, key.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(n);
-    }
-    char extra;
-    if (::read(fd.get(), &extra, 1) != 0) return std::nullopt;  // not a key of ours
-    return key;
-}
-
-std::optional<Key> CreateKey(const std::string& file) {
-    auto slash = file.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakePrivateFolder(file.substr(0, slash))) return std::nullopt;
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
-    if (fd.get() < 0) return errno == EEXIST ? ReadKey(file) : std::nullopt;
-    Key key{};
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) return std::nullopt;
-    if (::write(fd.get(), key.data(), key.size()) != static_cast<ssize_t>(key.size()) || ::fsync(fd.get()) != 0) {
-        ::unlink(file.c_str());
-        return std::nullopt;
-    }
-    return key;
-}
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string Base64(const std::vector<unsigned char>& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
+    std::string out;
+    out.reserve(4 * ((bytes.size() + 2) / 3));
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const unsigned group = (bytes[i] << 16) | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+        out.push_back(kBase64Alphabet[(group >> 18) & 63]);
+        out.push_back(kBase64Alphabet[(group >> 12) & 63]);
+        out.push_back(left > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=');
+        out.push_back(left > 2 ? kBase64Alphabet[group & 63] : '=');
+    }
     return out;
 }
 
+// Padded base64 only, as Base64 writes it; anything else is not a value of ours.
 std::optional<std::vector<unsigned char>> FromBase64(std::string_view text) {
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::vector<unsigned char> out(text.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    std::size_t padding = (text.back() == '=') + (text.size() > 1 && text[text.size() - 2] == '=');
-    out.resize(static_cast<std::size_t>(n) - padding);
+    std::vector<unsigned char> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        unsigned group = 0;
+        int padding = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const char c = text[i + j];
+            const bool last = i + 4 == text.size();
+            if (c == '=' && last && j >= 2 && (j == 3 || text[i + 3] == '=')) {
+                ++padding;
+                group <<= 6;
+                continue;
+            }
+            const auto at = kBase64Alphabet.find(c);
+            if (at == std::string_view::npos || padding) return std::nullopt;
+            group = (group << 6) | static_cast<unsigned>(at);
+        }
+        out.push_back(static_cast<unsigned char>(group >> 16));
+        if (padding < 2) out.push_back(static_cast<unsigned char>(group >> 8));
+        if (padding < 1) out.push_back(static_cast<unsigned char>(group));
+    }
     return out;
 }
 
 }  // namespace
 
-bool MakePrivateFolder(const std::string& folder) {
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    auto slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakePrivateFolder(folder.substr(0, slash))) return false;
-    return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
-}
-
-PasswordVault::PasswordVault(std::string keyFile)
-    : keyFile_(keyFile.empty() ? UserConfigFolder() + "/password.key" : std::move(keyFile)) {}
-
 std::string PasswordVault::protect(const std::string& password) const {
-    auto key = ReadKey(keyFile_);
-    if (!key) key = CreateKey(keyFile_);
-    if (!key) throw Error("Unable to write to " + keyFile_);
-
-    std::vector<unsigned char> out(kNonceBytes + password.size() + kTagBytes);
-    unsigned char* nonce = out.data();
-    unsigned char* body = nonce + kNonceBytes;
-    unsigned char* tag = body + password.size();
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int len = 0, tail = 0;
-    bool ok = ctx && RAND_bytes(nonce, kNonceBytes) == 1 &&
-              EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(password.data()),
-                                static_cast<int>(password.size())) == 1 &&
-              EVP_EncryptFinal_ex(ctx.get(), body + len, &tail) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) == 1;
-    if (!ok) throw Error("Unable to write to " + keyFile_);
-    return std::string(kMarker) + Base64(out);
+    return std::string(kMarker) + Base64(seal(password));
 }
 
 std::optional<std::string> PasswordVault::reveal(const std::string& stored) const {
-    if (stored.rfind(kMarker, 0) != 0) return stored;
-    auto bytes = FromBase64(std::string_view(stored).substr(kMarker.size()));
-    auto key = ReadKey(keyFile_);
-    if (!bytes || bytes->size() < kNonceBytes + kTagBytes || !key) return std::nullopt;
-
-    const std::size_t bodySize = bytes->size() - kNonceBytes - kTagBytes;
-    unsigned char* nonce = bytes->data();
-    unsigned char* body = nonce + kNonceBytes;
-    unsigned char* tag = body + bodySize;
-    std::string plain(bodySize, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int len = 0, tail = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), out, &len, body, static_cast<int>(bodySize)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1 &&
-              EVP_DecryptFinal_ex(ctx.get(), out + len, &tail) == 1;
-    if (!ok) return std::nullopt;
-    return plain;
+    constexpr std::array kMarkers{kPosixMarker, kWindowsMarker};
+    for (const std::string_view marker : kMarkers) {
+        if (stored.rfind(marker, 0) != 0) continue;
+        if (marker != kMarker) return std::nullopt;  // protected on the other platform
+        const auto sealed = FromBase64(std::string_view(stored).substr(marker.size()));
+        if (!sealed) return std::nullopt;
+        return unseal(*sealed);
+    }
+    return stored;
 }
 
 }  // namespace quorvel

@@ -1,9 +1,9 @@
 #include "app/SettingsFile.h"
 
 #include <array>
-#include <unistd.h>
 
 #include "util/IniFile.h"
+#include "util/Paths.h"
 
 namespace quorvel {
 
@@ -58,7 +58,7 @@ SettingsFile::SettingsFile(SettingsLocation location, std::string keyFile)
 SettingsLocation SettingsFile::DefaultLocation() { return SettingsLocationOf(ProgramSettingsName()); }
 
 const std::string& SettingsFile::readPath() const {
-    if (location_.fallback.empty() || ::access(location_.file.c_str(), F_OK) == 0) return location_.file;
+    if (location_.fallback.empty() || FileExists(location_.file)) return location_.file;
     return location_.fallback;
 }
 
@@ -82,7 +82,9 @@ CurrentSettings SettingsFile::load(bool* passwordLost) const {
 
 void SettingsFile::save(const CurrentSettings& settings) const {
     const std::string& path = location_.file;
-    if (path.rfind(UserConfigFolder() + "/", 0) == 0) MakePrivateFolder(UserConfigFolder());
+    const std::string userFolder = UserConfigFolder();
+    if (path.size() > userFolder.size() && path.rfind(userFolder, 0) == 0 && IsPathSeparator(path[userFolder.size()]))
+        MakePrivateFolder(userFolder);
     IniFile ini = IniFile::Load(readPath());  // the first save elsewhere keeps the other lines
     for (const auto& [section, key, value, password] : kWrite) {
         ini.write(section, key, password ? vault_.protect(settings.*value) : settings.*value);

@@ -59,7 +59,9 @@ ControlClass ClassOf(const layout::Control& c) {
     case Kind::Button:
         return {L"BUTTON", base | WS_TABSTOP | BS_PUSHBUTTON, 0};
     case Kind::Grid:
-        return {WC_LISTVIEWW, base | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | scroll, WS_EX_CLIENTEDGE};
+        // The rows are asked for as they are drawn, straight from the grid.
+        return {WC_LISTVIEWW, base | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA | scroll,
+                WS_EX_CLIENTEDGE};
     case Kind::Memo:
         return {L"EDIT",
                 base | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | scroll |
@@ -177,7 +179,12 @@ HWND MainWindow::makeControl(const layout::Control& control, HWND page) {
         buttons_[command] = control.name;
         id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(command));
     }
-    const std::wstring text = win::Widen(control.caption);
+    std::wstring text = win::Widen(control.caption);
+    if (control.kind == layout::Kind::Memo) {
+        // A multi-line edit breaks lines at "\r\n" only.
+        for (std::size_t at = text.find(L'\n'); at != std::wstring::npos; at = text.find(L'\n', at + 2))
+            text.insert(at, 1, L'\r');
+    }
     HWND hwnd = CreateWindowExW(cls.exStyle, cls.className, text.c_str(), cls.style, 0, 0, 0, 0, page, id, instance_,
                                 nullptr);
     if (!hwnd) throw std::runtime_error(std::string("the control ") + control.name + " could not be made");
@@ -204,6 +211,7 @@ HWND MainWindow::makeControl(const layout::Control& control, HWND page) {
         }
     }
     if (control.kind == layout::Kind::Meter) SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
+    if (control.kind == layout::Kind::Memo) SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0);  // logs grow long
     return hwnd;
 }
 
@@ -268,6 +276,23 @@ void MainWindow::place() {
     }
 }
 
+void MainWindow::close() {
+    if (window_) DestroyWindow(window_);
+}
+
+void MainWindow::dispatch(MSG& message) {
+    if (window_ && IsDialogMessageW(window_, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void MainWindow::setWaitCursor(bool on) {
+    waitCursor_ = on;
+    POINT at{};
+    GetCursorPos(&at);
+    SetCursorPos(at.x, at.y);  // the cursor takes its new shape without waiting for a move
+}
+
 void MainWindow::showPage(layout::Page page) {
     int index = 0;
     for (const layout::Sheet& sheet : layout::Pages()) {
@@ -295,7 +320,7 @@ LRESULT CALLBACK MainWindow::PageProc(HWND hwnd, UINT message, WPARAM wParam, LP
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && (message == WM_COMMAND || message == WM_NOTIFY || message == WM_CTLCOLORSTATIC))
+    if (self && (message == WM_COMMAND || message == WM_NOTIFY || message == WM_CTLCOLORSTATIC || message == WM_SETCURSOR))
         return self->onMessage(hwnd, message, wParam, lParam);
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -308,6 +333,7 @@ LRESULT MainWindow::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             if (button != buttons_.end() && clicked_) clicked_(button->second);
             return 0;
         }
+        if (lParam && commanded_) commanded_(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         break;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -316,8 +342,25 @@ LRESULT MainWindow::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             showPage(layout::Pages()[static_cast<std::size_t>(selected)].page);
             return 0;
         }
+        if (noticed_) return noticed_(const_cast<NMHDR*>(header));
         break;
     }
+    case WM_SETCURSOR:
+        if (waitCursor_) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_CLOSE:
+        if (!closing_) break;
+        closing_();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends: the window closes as the user would close it, settings written.
+        if (wParam && closing_) closing_();
+        return 0;
     case WM_CTLCOLORSTATIC: {
         // The warning label is red; every label shows the page's face colour behind it.
         HDC dc = reinterpret_cast<HDC>(wParam);

@@ -17,6 +17,10 @@ namespace quorvel::win32 {
 class MainWindow {
 public:
     using ClickHandler = std::function<void(std::string_view button)>;
+    // What a control reports besides a click: a command's notification code (EN_CHANGE), or a
+    // notice (list view items asked for or changed), whose answer it returns.
+    using CommandHandler = std::function<void(HWND control, UINT code)>;
+    using NoticeHandler = std::function<LRESULT(NMHDR* notice)>;
 
     // Makes the window and every control, hidden; `clicked` receives each button's component name.
     MainWindow(HINSTANCE instance, ClickHandler clicked);
@@ -29,6 +33,18 @@ public:
     HWND control(std::string_view name) const;
     int dpi() const { return dpi_; }
     void showPage(layout::Page page);
+
+    void onClick(ClickHandler handler) { clicked_ = std::move(handler); }
+    void onCommand(CommandHandler handler) { commanded_ = std::move(handler); }
+    void onNotice(NoticeHandler handler) { noticed_ = std::move(handler); }
+    // Runs when the user closes the window or the session ends, in place of destroying it; the
+    // handler destroys the window (close()) when it may go. Without one, the window just goes.
+    void onClose(std::function<void()> handler) { closing_ = std::move(handler); }
+    void close();
+    // The hourglass over the whole window while on.
+    void setWaitCursor(bool on);
+    // One message of the thread's queue: Tab and the arrow keys move between controls first.
+    void dispatch(MSG& message);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -44,6 +60,10 @@ private:
 
     HINSTANCE instance_;
     ClickHandler clicked_;
+    CommandHandler commanded_;
+    NoticeHandler noticed_;
+    std::function<void()> closing_;
+    bool waitCursor_ = false;
     HWND window_ = nullptr;
     HWND tabs_ = nullptr;
     HFONT font_ = nullptr;
