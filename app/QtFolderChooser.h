@@ -1,27 +1,21 @@
 #pragma once
-// The folder choosers of the "Browse" buttons. The window asks through this interface so that
-// tests can answer in place of the user.
+// The Qt window's folder choosers.
 #include <QFileDialog>
 #include <functional>
 #include <string>
 
-namespace quorvel {
+#include "app/logic/FolderChooser.h"
 
-class FolderChooser {
-public:
-    virtual ~FolderChooser() = default;
-    // The game-folder browser: the chosen folder, or empty text when the user cancelled.
-    virtual std::string browseForFolder(QWidget* owner, const std::string& title) = 0;
-    // The chooser of the upload, download and extract folders, opened at `path`. True when a
-    // folder was chosen: `path` then names it, and a folder typed that did not exist has been
-    // created with its parents. False on cancel, with `path` unchanged.
-    virtual bool selectDirectory(QWidget* owner, std::string& path) = 0;
-};
+namespace quorvel {
 
 class QtFolderChooser : public FolderChooser {
 public:
-    std::string browseForFolder(QWidget* owner, const std::string& title) override;
-    bool selectDirectory(QWidget* owner, std::string& path) override;
+    explicit QtFolderChooser(QWidget* owner) : owner_(owner) {}
+    std::string browseForFolder(const std::string& title) override;
+    bool selectDirectory(std::string& path) override;
+
+private:
+    QWidget* owner_;
 };
 
 // "Select Directory": a folder tree with a "Directory &Name:" field into which the user may

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "app/FolderChooser.h"
+#include "app/QtFolderChooser.h"
 #include "app/Views.h"
 #include "tests/app/AppTestSupport.h"
 
