@@ -46,7 +46,7 @@ public:
     void fileFound(int row, const std::string& relativePath) override {
         pending_.push_back({row, relativePath, std::nullopt});
     }
-    void fileListed(int row, const std::string& key) override {
+    void fileListed(int, const std::string& key) override {
         pending_.back().key = key;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastHandOver_ < kHandOverInterval) return;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "app/qt/Unit1.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

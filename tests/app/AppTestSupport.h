@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/QtShell.h"
+#include "app/qt/QtShell.h"
 #include "app/logic/FolderChooser.h"
-#include "app/Unit1.h"
+#include "app/qt/Unit1.h"
 #include "tests/support/TempDir.h"
 
 QT_BEGIN_NAMESPACE

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "app/SettingsFile.h"
-#include "app/SignalCloser.h"
+#include "app/qt/SignalCloser.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/Process.h"
 #include "util/Errors.h"

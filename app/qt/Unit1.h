@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QtShell.h"
-#include "app/Views.h"
+#include "app/qt/QtShell.h"
+#include "app/qt/Views.h"
 #include "app/logic/WindowLogic.h"
 
 class QTabWidget;

@@ -1,4 +1,4 @@
-#include "app/QtShell.h"
+#include "app/qt/QtShell.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,7 +8,7 @@
 #include <exception>
 #include <thread>
 
-#include "app/Views.h"
+#include "app/qt/Views.h"
 
 namespace quorvel {
 

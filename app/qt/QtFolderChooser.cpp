@@ -1,4 +1,4 @@
-#include "app/QtFolderChooser.h"
+#include "app/qt/QtFolderChooser.h"
 
 #include <QDir>
 #include <QFileInfo>

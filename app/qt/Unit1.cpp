@@ -1,9 +1,9 @@
-#include "app/Unit1.h"
+#include "app/qt/Unit1.h"
 
 #include <QCloseEvent>
 #include <QTabWidget>
 
-#include "app/QtFolderChooser.h"
+#include "app/qt/QtFolderChooser.h"
 #include "app/layout/WindowLayout.h"
 
 namespace quorvel {

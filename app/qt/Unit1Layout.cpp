@@ -9,7 +9,7 @@
 #include <map>
 #include <string_view>
 
-#include "app/Unit1.h"
+#include "app/qt/Unit1.h"
 #include "app/layout/WindowLayout.h"
 
 namespace quorvel {
