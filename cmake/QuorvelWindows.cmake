@@ -69,14 +69,18 @@ if(QUORVEL_TESTS)
   quorvel_windows_tests(windows DEPS quorvel_host quorvel_client quorvel_window ZLIB::ZLIB FILES ${windows_tests})
 endif()
 
+# What the window does, without a toolkit (layout, logic, settings file); QUORVEL_GUI is off here,
+# so only that library is made.
+add_subdirectory(app)
+
 # The window, made of the platform's own controls from the shared layout table, with its views,
-# dialogs and the settings file whose passwords the platform protects.
-set(QUORVEL_WINDOW_SOURCES layout/WindowLayout.cpp win32/Win32Window.cpp win32/PostedCalls.cpp win32/Win32Views.cpp
-    win32/Win32Shell.cpp win32/Win32FolderChooser.cpp PasswordVault.cpp PasswordVaultWindows.cpp SettingsFile.cpp)
-list(TRANSFORM QUORVEL_WINDOW_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/app/)
+# dialogs and its binding to the window's logic.
+set(QUORVEL_WINDOW_SOURCES Win32Window.cpp PostedCalls.cpp Win32Views.cpp Win32Shell.cpp Win32FolderChooser.cpp
+    Win32Form.cpp)
+list(TRANSFORM QUORVEL_WINDOW_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/app/win32/)
 add_library(quorvel_window STATIC ${QUORVEL_WINDOW_SOURCES})
 target_include_directories(quorvel_window PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quorvel_window PUBLIC quorvel_util comctl32 ole32 oleacc uuid crypt32 shell32)
+target_link_libraries(quorvel_window PUBLIC quorvel_logic comctl32 ole32 oleacc uuid shell32)
 add_executable(quorvel WIN32 ${PROJECT_SOURCE_DIR}/app/win32/main.cpp ${PROJECT_SOURCE_DIR}/app/win32/quorvel.rc)
 target_link_libraries(quorvel PRIVATE quorvel_window)
 target_link_options(quorvel PRIVATE -municode)

@@ -6,6 +6,8 @@
 // WindowShell.
 #include <memory>
 #include <optional>
+#include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>

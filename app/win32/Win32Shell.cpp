@@ -44,6 +44,10 @@ HWND Win32Shell::control(std::string_view component) const {
 }
 
 void Win32Shell::onClose(std::function<bool()> mayClose) {
+    if (!mayClose) {
+        window_.onClose(nullptr);
+        return;
+    }
     window_.onClose([this, mayClose = std::move(mayClose)] {
         if (mayClose()) closeAccepted();
     });

@@ -2,20 +2,16 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "app/win32/Win32Window.h"
+#include "app/win32/Win32Form.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 0;
     {
-        quorvel::win32::MainWindow window(instance, [](std::string_view) {});
-        ShowWindow(window.handle(), show);
+        quorvel::win32::Win32Form form(instance);
+        ShowWindow(form.window().handle(), show);
         MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            if (IsDialogMessageW(window.handle(), &message)) continue;  // Tab moves between controls
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) form.window().dispatch(message);
         status = static_cast<int>(message.wParam);
     }
     CoUninitialize();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Unit1.h"
+#include "app/qt/Unit1.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     const std::string work = argv[2];
     quorvel::TForm1 form(work + "/quorvel.ini", work + "/password.key");
     std::vector<std::string> messages;
-    form.frontend().setPresenter([&](quorvel::MessageKind, const QString& text) { messages.push_back(text.toStdString()); });
+    form.shell().setPresenter([&](quorvel::MessageKind, const QString& text) { messages.push_back(text.toStdString()); });
     form.show();
     form.findChild<QLineEdit*>("edSelected")->setText(QString::fromLocal8Bit(argv[1]));
     QApplication::processEvents();

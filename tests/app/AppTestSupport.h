@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/FolderChooser.h"
-#include "app/QtFrontend.h"
-#include "app/Unit1.h"
+#include "app/qt/QtShell.h"
+#include "app/logic/FolderChooser.h"
+#include "app/qt/Unit1.h"
 #include "tests/support/TempDir.h"
 
 QT_BEGIN_NAMESPACE
@@ -63,14 +63,14 @@ public:
     std::deque<std::optional<std::string>> selectAnswers;
     std::vector<std::string> titles, startFolders;
 
-    std::string browseForFolder(QWidget*, const std::string& title) override {
+    std::string browseForFolder(const std::string& title) override {
         titles.push_back(title);
         if (browseAnswers.empty()) return {};
         auto answer = browseAnswers.front();
         browseAnswers.pop_front();
         return answer;
     }
-    bool selectDirectory(QWidget*, std::string& path) override {
+    bool selectDirectory(std::string& path) override {
         startFolders.push_back(path);
         if (selectAnswers.empty() || !selectAnswers.front()) {
             if (!selectAnswers.empty()) selectAnswers.pop_front();
@@ -103,8 +103,8 @@ public:
         form_ = std::make_unique<TForm1>(settingsPath_, keyFile_);
         auto chooser = std::make_unique<ScriptedChooser>();
         chooser_ = chooser.get();
-        form_->setFolderChooser(std::move(chooser));
-        form_->frontend().setPresenter([this](MessageKind kind, const QString& text) {
+        form_->logic().setFolderChooser(std::move(chooser));
+        form_->shell().setPresenter([this](MessageKind kind, const QString& text) {
             messages.push_back({kind, text.toStdString()});
             if (onMessage) onMessage(messages.back());
         });

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "app/SettingsFile.h"
-#include "app/SignalCloser.h"
+#include "app/qt/SignalCloser.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/Process.h"
 #include "util/Errors.h"
@@ -212,9 +212,9 @@ TEST(WindowSettings, ClosingStopsTheRunningServiceFirst) {
     port->selectAll();
     QTest::keyClicks(port, QString::number(test::FreePort()));
     QTest::mouseClick(w.find<QPushButton>("Button12"), Qt::LeftButton);
-    ASSERT_TRUE(w.form().hostingService().active()) << w.texts().size();
+    ASSERT_TRUE(w.form().logic().hostingService().active()) << w.texts().size();
     ASSERT_TRUE(w.close());
-    EXPECT_FALSE(w.form().hostingService().active());
+    EXPECT_FALSE(w.form().logic().hostingService().active());
     EXPECT_EQ(w.find<QLineEdit>("Edit9")->text(), "inactive");
     EXPECT_EQ(IniFile::Load(w.settingsPath()).read("UploadPath", "upLast"), dir.str() + "/upload");
 }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "app/FolderChooser.h"
-#include "app/Views.h"
+#include "app/qt/QtFolderChooser.h"
+#include "app/qt/Views.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace quorvel {

@@ -332,8 +332,8 @@ TEST(Window, BusyModeDisablesTheOperationsButtonsAndTheWorkPages) {
     }};
     auto* pages = w.find<QTabWidget>("PageControl1");
     for (const auto& [operation, disabled, other] : cases) {
-        w.form().frontend().busyCursor(true);
-        w.form().frontend().busyControls(operation, true);
+        w.form().logic().busyCursor(true);
+        w.form().logic().busyControls(operation, true);
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         for (const char* name : disabled) EXPECT_TRUE(w.find(name)->testAttribute(Qt::WA_ForceDisabled)) << name;
         EXPECT_FALSE(w.find(other)->testAttribute(Qt::WA_ForceDisabled)) << "only the operation's own buttons";
@@ -341,7 +341,7 @@ TEST(Window, BusyModeDisablesTheOperationsButtonsAndTheWorkPages) {
         EXPECT_TRUE(w.find("TabSheet4")->isEnabled()) << "the Version page stays usable";
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(pages->tabBar()->isTabEnabled(i)) << "tabs stay usable";
 
-        w.form().frontend().leaveBusyMode();  // as after a failure
+        w.form().logic().leaveBusyMode();  // as after a failure
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         for (const char* name : disabled) EXPECT_TRUE(w.find(name)->isEnabled()) << name;
         EXPECT_TRUE(w.find(other)->isEnabled());
@@ -363,9 +363,9 @@ TEST(Window, WorkHoldsOffInputAndMessagesReachTheWindowThread) {
         release = true;
     });
     probe.start(5);
-    w.form().frontend().runBlocking([&] {
+    w.form().logic().runBlocking([&] {
         w.find<LogView>("Memo3")->append("from the worker");
-        w.form().frontend().showMessage(Notice::Info, "shown on the window's thread");
+        w.form().logic().showMessage(Notice::Info, "shown on the window's thread");
         for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     probe.stop();
@@ -374,7 +374,7 @@ TEST(Window, WorkHoldsOffInputAndMessagesReachTheWindowThread) {
     EXPECT_EQ(w.texts(), std::vector<std::string>{"shown on the window's thread"});
     EXPECT_TRUE(w.find<QPlainTextEdit>("Memo3")->toPlainText().contains("from the worker"));
 
-    EXPECT_THROW(w.form().frontend().runBlocking([] { throw Error("passed on"); }), Error);
+    EXPECT_THROW(w.form().logic().runBlocking([] { throw Error("passed on"); }), Error);
 }
 
 TEST(Window, ClosesWhileWorkRuns) {
@@ -382,7 +382,7 @@ TEST(Window, ClosesWhileWorkRuns) {
     WindowHarness w(dir);
     std::atomic<bool> closed{false};
     QTimer::singleShot(5, [&] { closed = w.close(); });
-    w.form().frontend().runBlocking([&] {
+    w.form().logic().runBlocking([&] {
         for (int i = 0; i < 2000 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     EXPECT_TRUE(closed) << "the close sequence ran while the work went on";

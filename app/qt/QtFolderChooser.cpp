@@ -1,4 +1,4 @@
-#include "app/FolderChooser.h"
+#include "app/qt/QtFolderChooser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,15 +6,15 @@
 
 namespace quorvel {
 
-std::string QtFolderChooser::browseForFolder(QWidget* owner, const std::string& title) {
+std::string QtFolderChooser::browseForFolder(const std::string& title) {
     // Only folders of the file system can be confirmed; cancel gives empty text.
-    return QFileDialog::getExistingDirectory(owner, QString::fromStdString(title), QDir::homePath(),
+    return QFileDialog::getExistingDirectory(owner_, QString::fromStdString(title), QDir::homePath(),
                                              QFileDialog::ShowDirsOnly)
         .toStdString();
 }
 
-bool QtFolderChooser::selectDirectory(QWidget* owner, std::string& path) {
-    SelectDirectoryDialog dialog(owner, QString::fromStdString(path));
+bool QtFolderChooser::selectDirectory(std::string& path) {
+    SelectDirectoryDialog dialog(owner_, QString::fromStdString(path));
     if (dialog.exec() != QDialog::Accepted) return false;
     path = dialog.chosenFolder().toStdString();
     return true;

@@ -1,4 +1,4 @@
-#include "app/Views.h"
+#include "app/qt/Views.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "app/SignalCloser.h"
+#include "app/qt/SignalCloser.h"
 
 #include <QSocketNotifier>
 #include <cerrno>

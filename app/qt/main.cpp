@@ -2,8 +2,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
-#include "app/SignalCloser.h"
-#include "app/Unit1.h"
+#include "app/qt/SignalCloser.h"
+#include "app/qt/Unit1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
