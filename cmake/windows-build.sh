@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the core, quorvel-cli.exe and the test programs for 64-bit Windows and runs the
 # tests under Wine, one at a time; then, when QUORVEL_LINUX_CLI names a Linux quorvel-cli, the
-# end-to-end run in which the two builds serve and sync a game folder to each other.
+# end-to-end run in which the two builds serve and sync a game folder to each other, and the
+# window's journey in which a Linux client fetches from the Win32 window's server.
 # Third-party pieces that Debian does not package for mingw are built once from Debian's own source
 # packages into a cache folder (QUORVEL_WINDOWS_CACHE, by default .cache/windows); a rerun reuses them.
 # The build folder is QUORVEL_WINDOWS_BUILD, by default build-windows; the Wine prefix is
@@ -122,6 +123,8 @@ run_tests() {
   if [[ -n ${QUORVEL_LINUX_CLI:-} ]]; then
     step "end to end with $QUORVEL_LINUX_CLI"
     tests/windows/cli_e2e.sh "$QUORVEL_LINUX_CLI" "$build/cli/quorvel-cli.exe" || status=$?
+    step "the window's journey, met by $QUORVEL_LINUX_CLI"
+    tests/windows/window_journey.sh "$QUORVEL_LINUX_CLI" "$build/test_windows.exe" || status=$?
   fi
   wineserver -k || true
   return $status
