@@ -51,7 +51,7 @@ ControlClass ClassOf(const layout::Control& c) {
     if (c.look & layout::HScrollAlways) scroll |= WS_HSCROLL;
     switch (c.kind) {
     case Kind::Label:
-        return {L"STATIC", base | SS_LEFT | SS_NOPREFIX, 0};
+        return {L"STATIC", base | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};  // one line, never wrapped
     case Kind::Edit:
     case Kind::CountEdit:
         return {L"EDIT", base | WS_TABSTOP | ES_AUTOHSCROLL | ((c.look & layout::Masked) ? ES_PASSWORD : 0),
@@ -256,11 +256,12 @@ void MainWindow::place() {
             HDC dc = GetDC(hwnd);
             const HGDIOBJ old = SelectObject(dc, warning ? warningFont_ : font_);
             const std::wstring text = win::Widen(c.caption);
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            RECT size{};  // measured as the label draws it
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &size,
+                      DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
             SelectObject(dc, old);
             ReleaseDC(hwnd, dc);
-            MoveWindow(hwnd, scaled(c.bounds.x), scaled(c.bounds.y), size.cx, size.cy, TRUE);
+            MoveWindow(hwnd, scaled(c.bounds.x), scaled(c.bounds.y), size.right, size.bottom, TRUE);
             continue;
         }
         if (c.bounds.hidden()) continue;
