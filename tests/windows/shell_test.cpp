@@ -155,6 +155,21 @@ TEST_F(Win32ShellTest, ControlsAndPagesAreTurnedOffByName) {
     EXPECT_FALSE(shell.enabled("NoSuchControl"));
 }
 
+TEST_F(Win32ShellTest, TheWaitCursorCoversEveryControl) {
+    const auto cursorOver = [&](std::string_view component) {
+        HWND hwnd = window.control(component);
+        SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    shell.setWaitCursor(true);
+    EXPECT_EQ(cursorOver("Button2"), wait);
+    EXPECT_EQ(cursorOver("StringGrid1"), wait);
+    EXPECT_EQ(cursorOver("Edit4"), wait);
+    shell.setWaitCursor(false);
+    EXPECT_NE(cursorOver("Button2"), wait);
+}
+
 TEST_F(Win32ShellTest, LogLinesFromAnyThreadArriveInOrder) {
     LogSink& upload = shell.log(LogPane::Upload);
     upload.append("first");
@@ -331,6 +346,13 @@ TEST_F(Win32ShellTest, ClosingAsksTheCloseSequenceAndWaitsForTheWork) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(IsWindow(window.handle()));
     EXPECT_TRUE(IsWindowVisible(window.handle()));
+    // The end of the session closes the window as the user would.
+    EXPECT_TRUE(SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, 0));
+    SendMessageW(window.handle(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(asked, 2);
+    SendMessageW(window.handle(), WM_ENDSESSION, FALSE, 0);  // the session goes on after all
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(IsWindowVisible(window.handle()));
 
     // Closed while an operation's work runs: hidden at once, gone once the work has returned.
     allow = true;
@@ -340,7 +362,7 @@ TEST_F(Win32ShellTest, ClosingAsksTheCloseSequenceAndWaitsForTheWork) {
         hiddenDuringWork = !IsWindowVisible(window.handle()) && IsWindow(window.handle());
     });
     EXPECT_TRUE(hiddenDuringWork);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 3);
     EXPECT_TRUE(letRun());  // the program's loop ends
     EXPECT_EQ(window.handle(), nullptr);
 }

@@ -64,7 +64,9 @@ TEST_F(Win32Window, EveryControlSitsAtItsBoundsWithItsCaption) {
         HWND hwnd = window.control(c.name);
         ASSERT_NE(hwnd, nullptr);
         EXPECT_EQ(GetParent(hwnd), window.control(layout::Pages()[static_cast<std::size_t>(c.page)].name));
-        if (c.kind == layout::Kind::Label || c.kind == layout::Kind::Button) EXPECT_EQ(TextOf(hwnd), c.caption);
+        if (c.kind == layout::Kind::Label || c.kind == layout::Kind::Button) {
+            EXPECT_EQ(TextOf(hwnd), c.caption);
+        }
         const RECT r = PlaceOf(hwnd);
         EXPECT_EQ(r.left, scaled(c.bounds.x));
         EXPECT_EQ(r.top, scaled(c.bounds.y));
@@ -96,7 +98,9 @@ TEST_F(Win32Window, ControlsAreNamedByTheirCaptionOrTheirLabel) {
             EXPECT_EQ(before, window.control(c.label));
         }
         const std::string name = AccessibleNameOf(hwnd);
-        if (name != "<none>" && !c.bounds.hidden()) EXPECT_EQ(name, layout::AccessibleName(c));
+        if (name != "<none>" && !c.bounds.hidden()) {
+            EXPECT_EQ(name, layout::AccessibleName(c));
+        }
     }
     EXPECT_EQ(AccessibleNameOf(window.control("Edit13")), "Login Password :");
 }
