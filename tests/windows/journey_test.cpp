@@ -295,5 +295,25 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
     fs::current_path(before);
 }
 
+// Closing the window while a scan runs: the close sequence runs at once (settings written), the
+// window hides, the scan stops without its message, and the window goes once the scan returned.
+TEST_F(Win32Journey, ClosingDuringAScanEndsTheScanThenTheWindow) {
+    const test::TempDir dir;
+    Write(dir.path() / "game/arma2.exe", "game");
+    for (int i = 0; i < 300; ++i) Write(dir.path() / "game/AddOns" / ("a" + std::to_string(i) + ".pbo"), std::to_string(i));
+    User user(dir.path() / "quorvel.ini");
+    user.type("edSelected", Utf8(dir.path() / "game"));
+    // The close waits in the queue; the scan's own loop, which keeps the window going while the
+    // files are read, is the first to handle it.
+    PostMessageW(user.form.window().handle(), WM_CLOSE, 0, 0);
+    user.click("Button2");
+    EXPECT_EQ(user.takeMessages(), std::vector<std::string>{}) << "a stopped scan says nothing";
+    EXPECT_TRUE(fs::exists(dir.path() / "quorvel.ini")) << "the close sequence wrote the settings";
+    ASSERT_NE(user.form.window().handle(), nullptr) << "the window goes only once the click has returned";
+    EXPECT_FALSE(IsWindowVisible(user.form.window().handle()));
+    test::LetPaint(100);
+    EXPECT_EQ(user.form.window().handle(), nullptr);
+}
+
 }  // namespace
 }  // namespace quorvel::win32
