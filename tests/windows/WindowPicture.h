@@ -5,11 +5,25 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace quorvel::test {
+
+// The folder QUORVEL_PICTURES names, or empty. A POSIX path (as the Linux tests take it) is the
+// same folder seen through Wine's drive Z:.
+inline std::string PictureFolder() {
+    const char* folder = std::getenv("QUORVEL_PICTURES");
+    if (!folder || !*folder) return {};
+    std::string path = folder;
+    if (path.front() != '/') return path;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return "Z:" + path;
+}
 
 // Lets the window paint for a moment: every message waiting is handled.
 inline void LetPaint(int milliseconds) {

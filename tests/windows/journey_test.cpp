@@ -164,6 +164,7 @@ std::map<std::string, std::vector<int>> ReadPlaces(const fs::path& file) {
 }
 
 void PicturesAndPlaces(MainWindow& window, const fs::path& folder) {
+    fs::create_directories(folder);
     SetForegroundWindow(window.handle());
     for (const layout::Sheet& page : layout::Pages()) {
         window.showPage(page.page);
@@ -280,7 +281,7 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
         }
         EXPECT_NE(host.text("Memo2").find("Sombody Connect : "), std::string::npos) << host.text("Memo2");
 
-        if (const char* pictures = std::getenv("QUORVEL_PICTURES"); pictures && *pictures)
+        if (const std::string pictures = test::PictureFolder(); !pictures.empty())
             PicturesAndPlaces(host.form.window(), fs::path(win::Widen(pictures)));
 
         // Closing runs the close sequence: the server stops and the settings are written.

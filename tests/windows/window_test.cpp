@@ -120,14 +120,14 @@ TEST_F(Win32Window, ButtonsReachTheirHandlerAndTabsShowTheirPage) {
 // With QUORVEL_PICTURES naming a folder, each page is saved there as a picture to be set beside
 // the Qt window's pictures of the same pages.
 TEST_F(Win32Window, PicturesOfThePages) {
-    const char* folder = std::getenv("QUORVEL_PICTURES");
-    if (!folder || !*folder) GTEST_SKIP() << "QUORVEL_PICTURES names no folder";
+    const std::string folder = test::PictureFolder();
+    if (folder.empty()) GTEST_SKIP() << "QUORVEL_PICTURES names no folder";
     ShowWindow(window.handle(), SW_SHOW);
     SetForegroundWindow(window.handle());
     for (const layout::Sheet& page : layout::Pages()) {
         window.showPage(page.page);
         test::LetPaint(300);
-        test::SavePicture(window.handle(), std::string(folder) + "/win32-" + page.name + ".png");
+        test::SavePicture(window.handle(), folder + "\\win32-" + page.name + ".png");
     }
 }
 
