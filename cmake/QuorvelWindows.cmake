@@ -84,3 +84,6 @@ target_link_libraries(quorvel_window PUBLIC quorvel_logic comctl32 ole32 oleacc 
 add_executable(quorvel WIN32 ${PROJECT_SOURCE_DIR}/app/win32/main.cpp ${PROJECT_SOURCE_DIR}/app/win32/quorvel.rc)
 target_link_libraries(quorvel PRIVATE quorvel_window)
 target_link_options(quorvel PRIVATE -municode)
+if(QUORVEL_TESTS)
+  add_dependencies(test_windows quorvel)  # tests/windows starts the program itself
+endif()
