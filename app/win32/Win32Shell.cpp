@@ -96,17 +96,34 @@ void Win32Shell::catchUp() {
     for (const auto& [hwnd, view] : views_) view->catchUp();
 }
 
-// A control is enabled when it and every window it lies in are.
+// A control is enabled when neither it nor its page has been turned off.
 bool Win32Shell::enabled(std::string_view component) const {
-    for (HWND hwnd = window_.control(component); hwnd; hwnd = GetParent(hwnd)) {
-        if (!IsWindowEnabled(hwnd)) return false;
-        if (hwnd == window_.handle()) return true;
+    HWND hwnd = window_.control(component);
+    if (!hwnd) return false;
+    for (; hwnd && hwnd != window_.handle(); hwnd = GetParent(hwnd)) {
+        if (off_.count(hwnd)) return false;
     }
-    return false;
+    return true;
 }
 
+// A page turned off greys every control on it, as the controls themselves show it; each comes
+// back as it was once its page is on again.
 void Win32Shell::setEnabled(std::string_view component, bool on) {
-    if (HWND hwnd = window_.control(component)) EnableWindow(hwnd, on);
+    HWND hwnd = window_.control(component);
+    if (!hwnd) return;
+    if (on) {
+        off_.erase(hwnd);
+    } else {
+        off_.insert(hwnd);
+    }
+    showEnabled(hwnd);
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) showEnabled(child);
+}
+
+void Win32Shell::showEnabled(HWND hwnd) {
+    HWND parent = GetParent(hwnd);
+    const bool on = !off_.count(hwnd) && (parent == window_.handle() || !off_.count(parent));
+    EnableWindow(hwnd, on);
 }
 
 void Win32Shell::runWithEvents(const std::function<void()>& work) {

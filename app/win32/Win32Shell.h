@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,7 @@ public:
 
 private:
     View* viewOf(HWND hwnd) const;
+    void showEnabled(HWND hwnd);
     HWND control(std::string_view component) const;
     // The user closed the window and the close sequence let it go.
     void closeAccepted();
@@ -68,6 +70,7 @@ private:
     PostedCalls calls_;
     std::map<HWND, std::unique_ptr<View>> views_;
     std::array<LogView*, 3> logs_{};  // by LogPane
+    std::set<HWND> off_;  // controls and pages turned off by name
     Presenter presenter_;
     int workDepth_ = 0;
     bool closeWhenIdle_ = false;

@@ -140,18 +140,32 @@ TEST_F(Win32ShellTest, MessagesAreShownOnTheWindowThreadAfterTheViewsCaughtUp) {
 }
 
 TEST_F(Win32ShellTest, ControlsAndPagesAreTurnedOffByName) {
+    const auto greyed = [&](std::string_view component) { return !IsWindowEnabled(window.control(component)); };
     EXPECT_TRUE(shell.enabled("Button2"));
     shell.setEnabled("Button2", false);
     EXPECT_FALSE(shell.enabled("Button2"));
-    EXPECT_FALSE(IsWindowEnabled(window.control("Button2")));
+    EXPECT_TRUE(greyed("Button2"));
     shell.setEnabled("Button2", true);
-    // A control on a page turned off is off too, and comes back with its page.
+    EXPECT_FALSE(greyed("Button2"));
+
+    // A page turned off greys its controls, which come back with it, each as it was.
+    shell.setEnabled("Button3", false);
     shell.setEnabled("TabSheet1", false);
     EXPECT_FALSE(shell.enabled("TabSheet1"));
     EXPECT_FALSE(shell.enabled("Button2"));
+    EXPECT_TRUE(greyed("Button2"));
+    EXPECT_TRUE(greyed("edSelected"));
     EXPECT_TRUE(shell.enabled("Button12"));
+    EXPECT_FALSE(greyed("Button12"));
+    shell.setEnabled("Button4", false);  // while its page is off
     shell.setEnabled("TabSheet1", true);
     EXPECT_TRUE(shell.enabled("Button2"));
+    EXPECT_FALSE(greyed("Button2"));
+    EXPECT_FALSE(greyed("edSelected"));
+    EXPECT_FALSE(shell.enabled("Button3"));
+    EXPECT_TRUE(greyed("Button3"));
+    EXPECT_FALSE(shell.enabled("Button4"));
+    EXPECT_TRUE(greyed("Button4"));
     EXPECT_FALSE(shell.enabled("NoSuchControl"));
 }
 
