@@ -198,6 +198,7 @@ HWND MainWindow::makeControl(const layout::Control& control, HWND page) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     if (control.look & layout::Warning) warnings_.push_back(hwnd);
+    if (control.kind == layout::Kind::Label) labels_.push_back(hwnd);
     if (control.kind == layout::Kind::Grid || control.kind == layout::Kind::CheckList) {
         DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
         if (control.kind == layout::Kind::CheckList) extended = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT;
@@ -261,7 +262,9 @@ void MainWindow::place() {
                       DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
             SelectObject(dc, old);
             ReleaseDC(hwnd, dc);
-            MoveWindow(hwnd, scaled(c.bounds.x), scaled(c.bounds.y), size.right, size.bottom, TRUE);
+            // Glyphs may be drawn a few pixels past the sum of their advances: half a line's
+            // height more keeps the caption's last letters in.
+            MoveWindow(hwnd, scaled(c.bounds.x), scaled(c.bounds.y), size.right + size.bottom / 2, size.bottom, TRUE);
             continue;
         }
         if (c.bounds.hidden()) continue;
@@ -363,11 +366,15 @@ LRESULT MainWindow::onMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         if (wParam && closing_) closing_();
         return 0;
     case WM_CTLCOLORSTATIC: {
-        // The warning label is red; every label shows the page's face colour behind it.
+        // The warning label is red. Labels paint their text only, over the page (their bounds
+        // reach a little past their text, perhaps over a neighbour); read-only edits show the
+        // page's face colour.
         HDC dc = reinterpret_cast<HDC>(wParam);
-        HWND label = reinterpret_cast<HWND>(lParam);
+        HWND from = reinterpret_cast<HWND>(lParam);
         SetBkMode(dc, TRANSPARENT);
-        if (std::find(warnings_.begin(), warnings_.end(), label) != warnings_.end()) SetTextColor(dc, RGB(255, 0, 0));
+        if (std::find(warnings_.begin(), warnings_.end(), from) != warnings_.end()) SetTextColor(dc, RGB(255, 0, 0));
+        if (std::find(labels_.begin(), labels_.end(), from) != labels_.end())
+            return reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_DPICHANGED: {

@@ -73,6 +73,7 @@ private:
     std::map<std::string, HWND, std::less<>> controls_;
     std::map<int, std::string> buttons_;  // command id -> component name
     std::vector<HWND> warnings_;          // labels drawn in red
+    std::vector<HWND> labels_;
 };
 
 }  // namespace quorvel::win32
