@@ -5,16 +5,17 @@
 // against the host's key. Each archive is unpacked as soon as it has arrived, while the next one
 // downloads, and its files are keyed as they are written; the log lines of the extraction and the
 // check follow those of the downloads, as if the steps ran one after the other. The client log
-// goes to standard output as it grows. A failing connect
-// or server list ends the command with exit status 1; past that a failed item (not downloaded,
-// an entry not extracted, a file that does not match its key) does not stop the others: each is
-// named with its cause on standard error, a summary line ends the output, and the status is 0
-// only when every listed item arrived and verified. Items whose files already match are not
-// fetched again, so a rerun finishes the job. Missing download and extract folders are
-// created, as the folder choosers create them.
+// goes to standard output as it grows. A failing connect or server list ends the command with
+// exit status 1; past that a failed item (not downloaded, an entry not extracted, a file that
+// does not match its key) does not stop the others: each is named with its cause on standard
+// error, a summary line ends the output, and the status is 0 only when every listed item
+// arrived and verified. Items whose files already match are not fetched again, so a rerun
+// finishes the job. Missing download and extract folders are created, as the folder choosers
+// create them.
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "cli/Arguments.h"
@@ -67,8 +68,15 @@ bool Failed(const CliFrontend& ui, const std::vector<Outcome>& failures) {
 void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const ServerAddonList& server,
                    const DownloadPlace& place, ClientSession& session, LogSink& clientLog, CliFrontend& ui,
                    ExtractionQueue& extraction) {
+    std::set<std::string> arrived;  // archives fetched in this run
     for (auto& item : items) {
         if (session.ftp().cancelled()) return;
+        // An archive holding several listed files is named once for each; it is fetched once, and
+        // never replaced while it is being unpacked.
+        if (arrived.contains(item.name)) {
+            item.delivered = true;
+            continue;
+        }
         // A rerun fetches only what is still missing.
         if (VerifyItem(server, item.name, o.extract).empty()) {
             clientLog.append("Already in place : " + item.name);
@@ -79,6 +87,7 @@ void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const S
             Outcome fetched = DownloadFile(place, session, item.name, clientLog, ui);
             if (fetched) {
                 item.delivered = true;
+                arrived.insert(item.name);
                 extraction.add(item.name, JoinPath(o.download, item.name));
             } else {
                 item.failures.push_back(std::move(fetched));

@@ -95,6 +95,26 @@ TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
     }
 }
 
+// An archive holding two listed files is named twice in the mismatch list: it is fetched and
+// unpacked once, and both files are checked.
+TEST(ClientSyncItems, AnArchiveNamedTwiceIsFetchedOnce) {
+    test::TempDir dir;
+    dir.write(kLocalListFile, Records({{"\\AddOns\\other.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    const std::string list = Records({{"\\AddOns\\one.pbo", KeyOf(dir, "one"), "pair.zip"},
+                                      {"\\AddOns\\two.pbo", KeyOf(dir, "two"), "pair.zip"}});
+    const std::string pair = test::BuildZip({{"AddOns/one.pbo", "one"}, {"AddOns/two.pbo", "two"}});
+    auto passwordFile = dir.write("password", "TeaKettles");
+    FakeFtpServer host({.files = {{"addonserverlistfile.dat", list}, {"pair.zip", pair}}});
+    auto run = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()), "--download",
+                          (dir.path() / "down").string(), "--extract", (dir.path() / "x").string(),
+                          "--password-file", passwordFile.string()},
+                         dir.str(), std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Sync : 2 items listed, 2 delivered, 2 verified, 0 failed\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Retrievals(host, "pair.zip"), 1);
+    EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "two.pbo"), "two");
+}
+
 TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
     test::TempDir dir;
     std::string content(1024 * 1024, '\0');
