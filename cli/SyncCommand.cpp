@@ -2,16 +2,20 @@
 // the client page's steps in a row. "Open List" (addonlistfile.dat in the current folder),
 // "Connect To Server", "Retrieve Server List" (ending with the mismatch list, every item
 // ticked), "Download the Zip's" and "Extract the Zip's", then every extracted addon file checked
-// against the host's key. The client log goes to standard output as it grows. A failing connect
-// or server list ends the command with exit status 1; past that a failed item (not downloaded,
-// an entry not extracted, a file that does not match its key) does not stop the others: each is
-// named with its cause on standard error, a summary line ends the output, and the status is 0
-// only when every listed item arrived and verified. Items whose files already match are not
-// fetched again, so a rerun finishes the job. Missing download and extract folders are
-// created, as the folder choosers create them.
+// against the host's key. Each archive is unpacked as soon as it has arrived, while the next one
+// downloads, and its files are keyed as they are written; the log lines of the extraction and the
+// check follow those of the downloads, as if the steps ran one after the other. The client log
+// goes to standard output as it grows. A failing connect or server list ends the command with
+// exit status 1; past that a failed item (not downloaded, an entry not extracted, a file that
+// does not match its key) does not stop the others: each is named with its cause on standard
+// error, a summary line ends the output, and the status is 0 only when every listed item
+// arrived and verified. Items whose files already match are not fetched again, so a rerun
+// finishes the job. Missing download and extract folders are created, as the folder choosers
+// create them.
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include "cli/Arguments.h"
@@ -20,11 +24,13 @@
 #include "client/ClientSession.h"
 #include "client/Connection.h"
 #include "client/Download.h"
+#include "client/ExtractionQueue.h"
 #include "client/Mismatch.h"
 #include "client/Verify.h"
 #include "ftp/FtpClient.h"
 #include "inventory/ListFiles.h"
 #include "util/FsPath.h"
+#include "util/Paths.h"
 #include "util/Settings.h"
 #include "util/StopRequests.h"
 
@@ -57,11 +63,20 @@ bool Failed(const CliFrontend& ui, const std::vector<Outcome>& failures) {
     return !failures.empty();
 }
 
-// Fetches every item whose files are not already in place, going on past a failed one.
+// Fetches every item whose files are not already in place, going on past a failed one, and
+// hands each archive that arrived to the extraction.
 void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const ServerAddonList& server,
-                   const DownloadPlace& place, ClientSession& session, LogSink& clientLog, CliFrontend& ui) {
+                   const DownloadPlace& place, ClientSession& session, LogSink& clientLog, CliFrontend& ui,
+                   ExtractionQueue& extraction) {
+    std::set<std::string> arrived;  // archives fetched in this run
     for (auto& item : items) {
         if (session.ftp().cancelled()) return;
+        // An archive holding several listed files is named once for each; it is fetched once, and
+        // never replaced while it is being unpacked.
+        if (arrived.contains(item.name)) {
+            item.delivered = true;
+            continue;
+        }
         // A rerun fetches only what is still missing.
         if (VerifyItem(server, item.name, o.extract).empty()) {
             clientLog.append("Already in place : " + item.name);
@@ -70,27 +85,29 @@ void DownloadItems(std::vector<ItemResult>& items, const SyncOptions& o, const S
         }
         try {
             Outcome fetched = DownloadFile(place, session, item.name, clientLog, ui);
-            if (fetched) item.delivered = true;
-            else item.failures.push_back(std::move(fetched));
+            if (fetched) {
+                item.delivered = true;
+                arrived.insert(item.name);
+                extraction.add(item.name, JoinPath(o.download, item.name));
+            } else {
+                item.failures.push_back(std::move(fetched));
+            }
         } catch (const std::exception& e) {
             item.failures.push_back(Outcome::Failure(item.name, e.what()));
         }
     }
 }
 
-// Unpacks the items that arrived; each entry not extracted is a failure of its archive's item.
-void ExtractItems(std::vector<ItemResult>& items, const SyncOptions& o, LogSink& clientLog, CliFrontend& ui) {
-    ExtractRequest request{{}, true, o.download, o.extract};
-    for (const auto& item : items)
-        if (item.delivered && item.failures.empty()) request.items.push_back({item.name, true});
-    if (request.items.empty()) return;
-    std::vector<Outcome> failures;
-    try {
-        failures = ExtractTheZips(request, clientLog, nullptr, ui);
-    } catch (const std::exception& e) {
-        failures.push_back(Outcome::Failure("Extract the Zip's", e.what()));
-    }
-    AssignExtractionFailures(items, std::move(failures));
+// Waits for the extraction; each entry not extracted is a failure of its archive's item, as is
+// an archive that could not be opened. Returns the keys of the files written.
+WrittenKeys ExtractItems(std::vector<ItemResult>& items, ExtractionQueue& extraction, LogSink& clientLog) {
+    ExtractionQueue::Result done = extraction.finish();
+    for (const auto& failure : done.entries) clientLog.append(NotExtractedLine(failure));
+    AssignExtractionFailures(items, std::move(done.entries));
+    for (auto& [name, failure] : done.archives)
+        for (auto& item : items)
+            if (item.name == name) item.failures.push_back(std::move(failure));
+    return std::move(done.keys);
 }
 
 }  // namespace
@@ -133,12 +150,13 @@ int SyncCommand(const Args& args) {
         std::cerr << "Sync : stopped by a signal; what arrived in part is kept for the next run" << std::endl;
         return 128 + signals.received();
     };
-    DownloadItems(items, o, server, place, session, clientLog, ui);
+    ExtractionQueue extraction(o.extract, [&ui] { return ui.stopping(); });
+    DownloadItems(items, o, server, place, session, clientLog, ui, extraction);
     if (signals.received()) return stoppedBySignal();
-    ExtractItems(items, o, clientLog, ui);
+    const WrittenKeys written = ExtractItems(items, extraction, clientLog);
     if (signals.received()) return stoppedBySignal();
 
-    const VerifyCounts counts = VerifyItems(items, server, o.extract, clientLog);
+    const VerifyCounts counts = VerifyItems(items, server, o.extract, clientLog, &written);
     for (const auto& item : items) Failed(ui, item.failures);
     return ui.guarded() || counts.failed > 0 ? 1 : 0;
 }

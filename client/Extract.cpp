@@ -14,6 +14,8 @@
 
 #include "client/ExtractLeftovers.h"
 #include "util/Confinement.h"
+#include "util/Digest.h"
+#include "util/DirSearch.h"
 #include "util/Errors.h"
 #include "util/FileAccess.h"
 #include "util/FileOps.h"
@@ -69,8 +71,15 @@ Outcome EntryNotExtracted(const std::string& archivePath, const std::string& ent
 
 std::string NotExtractedLine(const Outcome& failure) { return failure.message() + " (" + failure.cause() + ")"; }
 
+std::string WrittenKeyPath(const std::vector<std::string>& parts) {
+    std::string path;
+    for (const auto& part : parts) path += "/" + part;
+    return SameFileKey(path);
+}
+
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, PercentMeter* percent, const StopRequested& stop) {
+                     const std::string& destination, PercentMeter* percent, const StopRequested& stop,
+                     std::string* writtenKey) {
     std::string temporary = ExtractTemporaryTemplate(ParentOf(destination));
     OpenedFile created = CreateUniqueFile(temporary);
     if (!created.fd) return EntryNotExtracted(reader.path(), info.name, SystemErrorText(created.error));
@@ -78,11 +87,17 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
     SetHidden(temporary, true);
     try {
         const int fd = file.get();
+        std::optional<Digest> digest;
+        if (writtenKey) digest.emplace(DigestKind::Md5);
+        std::uint64_t written = 0;
         reader.read(
             index,
-            [fd, &stop](const char* data, std::size_t size) {
+            [fd, &stop, &digest, &written](const char* data, std::size_t size) {
                 if (stop && stop()) throw Error(kExtractionStopped);
                 if (const int error = WriteAll(fd, data, size)) FailWith(error);
+                // Only bytes the system took whole are keyed.
+                if (digest) digest->update(data, size);
+                written += size;
             },
             [percent](std::uint64_t done, std::uint64_t size) {
                 if (percent && size > 0)
@@ -93,10 +108,19 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
 #endif
         if (const int error = SetOpenFileTimes(fd, info.modified, info.modified)) FailWith(error);
         if (::close(file.release()) != 0) FailWith(LastCRuntimeError());
+        if (digest) {
+            // The key stands for the file only when the file holds exactly what was written.
+            DirEntry landed;
+            if (!GetEntryInfo(temporary, landed)) FailWith(LastOSError());
+            if (landed.size != written || written != info.size)
+                throw Error("The file holds " + std::to_string(landed.size) + " bytes instead of " +
+                            std::to_string(info.size));
+        }
         SetHidden(temporary, false);  // the attribute would move with it
         if (const int error = MoveReplacing(temporary, destination)) FailWith(error);
         SetReadOnly(destination, (info.mode & 0200) == 0);
         if (percent) percent->store(100, std::memory_order_relaxed);
+        if (digest) *writtenKey = HexUpper(digest->finish());
         return Outcome::Success();
     } catch (const std::exception& e) {
         file.reset();
@@ -106,11 +130,12 @@ Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntr
 }
 
 ExtractionRun::ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent,
-                             StopRequested stop)
+                             StopRequested stop, KeyWrittenFiles keyed)
     : folder_(StripTrailingSeparators(std::move(extractFolder))),
       parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
       percent_(percent),
-      stop_(std::move(stop)) {
+      stop_(std::move(stop)),
+      keyed_(keyed) {
     if (folder_.empty()) folder_ = "/";
 }
 
@@ -133,6 +158,11 @@ std::vector<Outcome> ExtractionRun::finish() {
         if (job.done.valid()) collect(job);
     jobs_.clear();
     return std::exchange(failures_, {});
+}
+
+WrittenKeys ExtractionRun::writtenKeys() const {
+    std::lock_guard lock(keysMutex_);
+    return keys_;
 }
 
 // An archive that writes a file another archive still in progress writes too (or needs a folder
@@ -217,16 +247,27 @@ void ExtractionRun::add(const std::string& archivePath) {
         if (entry.info.isDirectory) continue;
         std::string destination = folder_ == "/" ? "" : folder_;
         for (const auto& part : entry.parts) destination += "/" + part;
-        job.files.insert(SameFileKey(destination.substr(folder_ == "/" ? 0 : folder_.size())));
-        planned.push_back({entry.index, std::move(destination), std::move(entry.info)});
+        std::string keyPath = WrittenKeyPath(entry.parts);
+        job.files.insert(keyPath);
+        planned.push_back({entry.index, std::move(destination), std::move(keyPath), std::move(entry.info)});
     }
-    job.done = std::async(std::launch::async, [reader = std::move(reader), planned = std::move(planned),
+    // The run outlives its jobs (its destructor waits for them), so they may fill its keys.
+    job.done = std::async(std::launch::async, [this, reader = std::move(reader), planned = std::move(planned),
                                                percent = percent_, stop = stop_]() mutable {
         std::vector<Outcome> failed;
         for (const auto& entry : planned) {
             if (stop && stop()) break;
-            Outcome written = ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent, stop);
-            if (!written) failed.push_back(std::move(written));
+            std::string key;
+            Outcome written = ExtractEntry(*reader, entry.index, entry.info, entry.destination, percent, stop,
+                                           keyed_ == KeyWrittenFiles::Yes ? &key : nullptr);
+            if (!written) {
+                failed.push_back(std::move(written));
+                continue;
+            }
+            if (keyed_ == KeyWrittenFiles::Yes) {
+                std::lock_guard lock(keysMutex_);
+                keys_[entry.keyPath] = std::move(key);
+            }
         }
         reader.reset();  // released now, not when the run ends
         return failed;

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +38,16 @@ std::string NotExtractedLine(const Outcome& failure);
 using StopRequested = std::function<bool()>;
 inline constexpr const char* kExtractionStopped = "The extraction was stopped.";
 
+// The addon key (MD5, upper-case hexadecimal) of each file an extraction run wrote, by its path
+// below the extract folder as SameFileKey gives it for "/" and the parts joined by "/"
+// ("/AddOns/a.pbo"). A file written twice holds the key of the later write.
+using WrittenKeys = std::map<std::string, std::string>;
+// That path for the parts of a name below the extract folder.
+std::string WrittenKeyPath(const std::vector<std::string>& parts);
+
+// Whether a run keys the files it writes while it writes them, sparing a second read to check them.
+enum class KeyWrittenFiles { No, Yes };
+
 // One extraction run: archives are opened, checked and given their folders in the order they
 // are added, then written on worker threads, several at once where they touch different files.
 // Temporary files that a killed earlier run left in the extract folder are removed first, and
@@ -43,7 +55,7 @@ inline constexpr const char* kExtractionStopped = "The extraction was stopped.";
 class ExtractionRun {
 public:
     ExtractionRun(std::string extractFolder, std::size_t parallel, PercentMeter* percent,
-                  StopRequested stop = {});
+                  StopRequested stop = {}, KeyWrittenFiles keyed = KeyWrittenFiles::No);
     // Waits for the archives still being written.
     ~ExtractionRun();
     ExtractionRun(const ExtractionRun&) = delete;
@@ -60,6 +72,9 @@ public:
     // Returns the entries of the run that were passed over or could not be written, each with its
     // cause.
     std::vector<Outcome> finish();
+    // With KeyWrittenFiles::Yes, the keys of the files written whole so far (complete once
+    // finish() has returned); empty otherwise.
+    WrittenKeys writtenKeys() const;
 
     static std::size_t DefaultParallel();
 
@@ -67,6 +82,7 @@ private:
     struct Planned {
         std::uint64_t index;
         std::string destination;  // full path
+        std::string keyPath;      // below the extract folder, as WrittenKeys holds it
         ZipEntryInfo info;
     };
     struct Job {
@@ -86,13 +102,20 @@ private:
     std::vector<Job> jobs_;
     std::set<std::string> verifiedFolders_;  // relative, already made
     std::vector<Outcome> failures_;
+    KeyWrittenFiles keyed_;
+    mutable std::mutex keysMutex_;
+    WrittenKeys keys_;  // filled by the threads that write
 };
 
 // Writes one entry's data to `destination` through a temporary file beside it, which replaces
 // the destination only when the data were read whole and correct and written whole. On failure
 // the temporary file is removed, the destination keeps what it held, and the failure comes back
 // with its cause (EntryNotExtracted). A stop between two blocks fails it the same way.
+// With `writtenKey`, the bytes are hashed as they are written and, on success, it receives their
+// addon key: every write was checked whole, and the file held exactly the entry's stated size
+// once closed, so the key is that of the file put in place.
 Outcome ExtractEntry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& info,
-                     const std::string& destination, PercentMeter* percent, const StopRequested& stop = {});
+                     const std::string& destination, PercentMeter* percent, const StopRequested& stop = {},
+                     std::string* writtenKey = nullptr);
 
 }  // namespace quorvel

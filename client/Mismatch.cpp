@@ -78,8 +78,10 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
     if (percent) *percent = 0;
     std::vector<Outcome> failures;
     ui.runBlocking([&] {
+        // Files that are to be checked are keyed as they are written, so the check reads nothing again.
         ExtractionRun run(request.extractFolder, ExtractionRun::DefaultParallel(), percent,
-                          [&ui] { return ui.stopping(); });
+                          [&ui] { return ui.stopping(); },
+                          request.verifyWith ? KeyWrittenFiles::Yes : KeyWrittenFiles::No);
         // The entries not extracted are named once the archives added so far are done, also
         // when an archive ends the run.
         const auto finish = [&] {
@@ -106,7 +108,8 @@ std::vector<Outcome> ExtractTheZips(const ExtractRequest& request, LogSink& clie
         finish();
         if (!request.verifyWith || ui.stopping()) return;
         AssignExtractionFailures(verified, failures);
-        VerifyItems(verified, *request.verifyWith, request.extractFolder, clientLog);
+        const WrittenKeys written = run.writtenKeys();
+        VerifyItems(verified, *request.verifyWith, request.extractFolder, clientLog, &written);
     });
     return failures;
 }

@@ -20,13 +20,26 @@ bool SameKey(const std::string& a, const std::string& b) {
     });
 }
 
+// The parts of a listed addon name below the extract folder. Listed names start at the game
+// folder's root, where extraction writes: "\AddOns\a.pbo".
+std::optional<std::vector<std::string>> LandedParts(const std::string& addonName) {
+    const std::size_t start = std::min(addonName.find_first_not_of("\\/"), addonName.size());
+    return SafeEntryParts(std::string_view(addonName).substr(start));
+}
+
+// The key of the file at `path`: as the run that wrote it keyed it, or read from the file.
+std::string KeyOfLanded(const std::string& path, const std::string& addonName, const WrittenKeys* written) {
+    if (written) {
+        const auto keyed = written->find(WrittenKeyPath(*LandedParts(addonName)));
+        if (keyed != written->end()) return keyed->second;
+    }
+    return FileMD5Hex(path);
+}
+
 }  // namespace
 
 std::string LandedPath(const std::string& extractFolder, const std::string& addonName) {
-    // Listed names start at the game folder's root, where extraction writes: "\AddOns\a.pbo".
-    const std::size_t start = std::min(addonName.find_first_not_of("\\/"), addonName.size());
-    const std::string_view relative = std::string_view(addonName).substr(start);
-    const auto parts = SafeEntryParts(relative);
+    const auto parts = LandedParts(addonName);
     if (!parts) return {};
     std::string path = extractFolder;
     for (const auto& part : *parts) path = JoinPath(path, part);
@@ -34,7 +47,7 @@ std::string LandedPath(const std::string& extractFolder, const std::string& addo
 }
 
 std::vector<Outcome> VerifyItem(const ServerAddonList& server, const std::string& downloadName,
-                                const std::string& extractFolder) {
+                                const std::string& extractFolder, const WrittenKeys* written) {
     std::vector<Outcome> failures;
     const Grid& table = server.table;
     for (int row = 1; row <= table.rowCount(); ++row) {
@@ -54,7 +67,7 @@ std::vector<Outcome> VerifyItem(const ServerAddonList& server, const std::string
             continue;
         }
         try {
-            const std::string landed = FileMD5Hex(path);
+            const std::string landed = KeyOfLanded(path, name, written);
             if (!SameKey(landed, key)) failed("its key is " + landed + ", the host lists " + key);
         } catch (const std::exception& e) {
             failed(e.what());
@@ -82,14 +95,14 @@ namespace {
 // The items still good, checked on up to one thread per core (each reads its addon files whole),
 // each item's failures at its own place.
 std::vector<std::vector<Outcome>> CheckEach(const std::vector<ItemResult>& items, const ServerAddonList& server,
-                                            const std::string& extractFolder) {
+                                            const std::string& extractFolder, const WrittenKeys* written) {
     std::vector<std::vector<Outcome>> results(items.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < items.size(); i = next++) {
             if (!items[i].delivered || !items[i].failures.empty()) continue;
             try {
-                results[i] = VerifyItem(server, items[i].name, extractFolder);
+                results[i] = VerifyItem(server, items[i].name, extractFolder, written);
             } catch (const std::exception& e) {
                 results[i] = {Outcome::Failure("Verify failed : " + items[i].name, e.what())};
             }
@@ -106,8 +119,8 @@ std::vector<std::vector<Outcome>> CheckEach(const std::vector<ItemResult>& items
 }  // namespace
 
 VerifyCounts VerifyItems(std::vector<ItemResult>& items, const ServerAddonList& server,
-                         const std::string& extractFolder, LogSink& clientLog) {
-    std::vector<std::vector<Outcome>> checked = CheckEach(items, server, extractFolder);
+                         const std::string& extractFolder, LogSink& clientLog, const WrittenKeys* written) {
+    std::vector<std::vector<Outcome>> checked = CheckEach(items, server, extractFolder, written);
     VerifyCounts counts;
     for (std::size_t i = 0; i < items.size(); ++i) {
         ItemResult& item = items[i];

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/Extract.h"
 #include "inventory/AddonLists.h"
 #include "util/LogSink.h"
 #include "util/Outcome.h"
@@ -17,8 +18,10 @@ std::string LandedPath(const std::string& extractFolder, const std::string& addo
 // The addon files of the server rows whose download name is `downloadName`, each checked where
 // it landed: one failure per file that is missing or whose content differs from the host's key
 // ("Verify failed : <addon name> from <download name>", with the cause). Empty when all match.
+// A file whose key `written` holds (the run that just wrote it keyed its bytes as they went in)
+// is not read again; every other file is read where it landed.
 std::vector<Outcome> VerifyItem(const ServerAddonList& server, const std::string& downloadName,
-                                const std::string& extractFolder);
+                                const std::string& extractFolder, const WrittenKeys* written = nullptr);
 
 // What became of one item of the mismatch list in a run.
 struct ItemResult {
@@ -39,6 +42,6 @@ struct VerifyCounts {
 // failure of its item and a "Verify failed : ..." line in the client log; the summary line
 // "Sync : <n> items listed, <n> delivered, <n> verified, <n> failed" ends the log.
 VerifyCounts VerifyItems(std::vector<ItemResult>& items, const ServerAddonList& server,
-                         const std::string& extractFolder, LogSink& clientLog);
+                         const std::string& extractFolder, LogSink& clientLog, const WrittenKeys* written = nullptr);
 
 }  // namespace quorvel

@@ -16,6 +16,7 @@
 #include "tests/client/extract_ZipBuilder.h"
 #include "tests/support/Process.h"
 #include "util/Errors.h"
+#include "util/FileMD5.h"
 
 namespace quorvel {
 namespace {
@@ -286,6 +287,39 @@ TEST_F(ExtractTest, LaterArchivesWinWhereTheyWriteTheSameFile) {
 
     EXPECT_EQ(ReadFile(extract / "AddOns/same.pbo"), std::string(20005, 'f'));
     EXPECT_EQ(Snapshot(extract).size(), 8u);
+}
+
+// With the server list at hand, "Extract the Zip's" checks what it wrote against the host's
+// keys: a later archive that replaced a file with other content, and an entry whose data are
+// damaged, are named and counted as failures of their items.
+TEST_F(ExtractTest, TheServerListChecksWhatLandedAgainstTheHostsKeys) {
+    Archive("a.zip", {{"AddOns/a.pbo", "a"}, {"AddOns/shared.pbo", "shared as the host has it"}});
+    Archive("b.zip", {{"AddOns/b.pbo", "b"}, {"AddOns/shared.pbo", "an older shared"}});
+    Archive("d.zip", {{"AddOns/d.pbo", std::string(300 * 1024, 'd'), false, std::nullopt, 0x12345678u}});
+    const auto key = [&](const std::string& content) {
+        return FileMD5Hex(root.write("keyed", content).string());
+    };
+    ServerAddonList server;
+    const std::vector<std::array<std::string, 3>> rows{
+        {"\\AddOns\\a.pbo", key("a"), "a.zip"},
+        {"\\AddOns\\shared.pbo", key("shared as the host has it"), "a.zip"},
+        {"\\AddOns\\b.pbo", key("b"), "b.zip"},
+        {"\\AddOns\\d.pbo", key(std::string(300 * 1024, 'd')), "d.zip"}};
+    server.table.setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c) server.table.setCell(c, static_cast<int>(r) + 1, rows[r][c]);
+    List({"a.zip", "b.zip", "d.zip"});
+
+    const ExtractRequest request{ws.mismatch.items(), true, download.string(), extract.string(), &server};
+    EXPECT_EQ(ExtractTheZips(request, ws.log, nullptr, ui).size(), 1u);
+
+    const auto lines = ws.log.lines();
+    // The damaged entry's item has failed already: it is not checked again.
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("Not extracted : AddOns/d.pbo from d.zip (")) << lines[0];
+    EXPECT_EQ(lines[1], "Verify failed : \\AddOns\\shared.pbo from a.zip: its key is " + key("an older shared") +
+                            ", the host lists " + key("shared as the host has it"));
+    EXPECT_EQ(lines[2], "Sync : 3 items listed, 3 delivered, 1 verified, 2 failed");
 }
 
 TEST_F(ExtractTest, GuardsComeBeforeAnyWork) {

@@ -39,7 +39,8 @@ int Retrievals(const FakeFtpServer& host, const std::string& name) {
 
 TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
     test::TempDir dir;
-    const std::map<std::string, std::string> addon{{"good", "good addon"}, {"bad", "bad addon"}, {"gone", "gone addon"}};
+    const std::map<std::string, std::string> addon{
+        {"good", "good addon"}, {"bad", "bad addon"}, {"gone", "gone addon"}, {"damaged", "damaged addon"}};
     std::vector<ListRecord> listed;
     for (const auto& [name, content] : addon)
         listed.push_back({"\\AddOns\\" + name + ".pbo", KeyOf(dir, content), name + ".pbo.zip"});
@@ -49,10 +50,13 @@ TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
         return test::BuildZip({{"AddOns/" + name + ".pbo", content}});
     };
 
-    // The host lacks one archive and holds a stale copy of another.
+    // The host lacks one archive, holds a stale copy of another and a damaged copy of a third.
+    const std::string damaged =
+        test::BuildZip({{"AddOns/damaged.pbo", addon.at("damaged"), false, std::nullopt, 0x12345678u}});
     FakeFtpOptions broken{.files = {{"addonserverlistfile.dat", Records(listed)},
                                     {"good.pbo.zip", zip("good", addon.at("good"))},
-                                    {"bad.pbo.zip", zip("bad", "an older bad addon")}}};
+                                    {"bad.pbo.zip", zip("bad", "an older bad addon")},
+                                    {"damaged.pbo.zip", damaged}}};
     const auto sync = [&](const FakeFtpServer& host) {
         return test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()),
                           "--download", (dir.path() / "down").string(), "--extract", (dir.path() / "x").string(),
@@ -63,10 +67,11 @@ TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
         FakeFtpServer host(broken);
         auto run = sync(host);
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-        for (const std::string_view named : {"gone.pbo.zip: ", "Verify failed : \\AddOns\\bad.pbo from bad.pbo.zip: "})
+        for (const std::string_view named : {"gone.pbo.zip: ", "Verify failed : \\AddOns\\bad.pbo from bad.pbo.zip: ",
+                                             "Not extracted : AddOns/damaged.pbo from damaged.pbo.zip: "})
             EXPECT_NE(run.err.find(named), std::string::npos) << named << "\n" << run.err;
         EXPECT_EQ(run.err.find("good"), std::string::npos) << run.err;
-        EXPECT_NE(run.out.find("Sync : 3 items listed, 2 delivered, 1 verified, 2 failed\n"), std::string::npos)
+        EXPECT_NE(run.out.find("Sync : 4 items listed, 3 delivered, 1 verified, 3 failed\n"), std::string::npos)
             << run.out;
         EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "good.pbo"), addon.at("good"));
     }
@@ -74,18 +79,40 @@ TEST(ClientSyncItems, GoesOnPastFailedItemsThenARerunFinishes) {
         FakeFtpOptions mended = broken;
         mended.files["bad.pbo.zip"] = zip("bad", addon.at("bad"));
         mended.files["gone.pbo.zip"] = zip("gone", addon.at("gone"));
+        mended.files["damaged.pbo.zip"] = zip("damaged", addon.at("damaged"));
         FakeFtpServer host(mended);
         auto run = sync(host);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find("Sync : 3 items listed, 3 delivered, 3 verified, 0 failed\n"), std::string::npos)
+        EXPECT_NE(run.out.find("Sync : 4 items listed, 4 delivered, 4 verified, 0 failed\n"), std::string::npos)
             << run.out;
         // Only what was still missing is fetched again.
         EXPECT_EQ(Retrievals(host, "good.pbo.zip"), 0);
         EXPECT_EQ(Retrievals(host, "bad.pbo.zip"), 1);
         EXPECT_EQ(Retrievals(host, "gone.pbo.zip"), 1);
+        EXPECT_EQ(Retrievals(host, "damaged.pbo.zip"), 1);
         for (const auto& [name, content] : addon) EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / (name + ".pbo")), content);
     }
+}
+
+// An archive holding two listed files is named twice in the mismatch list: it is fetched and
+// unpacked once, and both files are checked.
+TEST(ClientSyncItems, AnArchiveNamedTwiceIsFetchedOnce) {
+    test::TempDir dir;
+    dir.write(kLocalListFile, Records({{"\\AddOns\\other.pbo", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", ""}}));
+    const std::string list = Records({{"\\AddOns\\one.pbo", KeyOf(dir, "one"), "pair.zip"},
+                                      {"\\AddOns\\two.pbo", KeyOf(dir, "two"), "pair.zip"}});
+    const std::string pair = test::BuildZip({{"AddOns/one.pbo", "one"}, {"AddOns/two.pbo", "two"}});
+    auto passwordFile = dir.write("password", "TeaKettles");
+    FakeFtpServer host({.files = {{"addonserverlistfile.dat", list}, {"pair.zip", pair}}});
+    auto run = test::Run({QUORVEL_CLI_PATH, "sync", "127.0.0.1", "--port", std::to_string(host.port()), "--download",
+                          (dir.path() / "down").string(), "--extract", (dir.path() / "x").string(),
+                          "--password-file", passwordFile.string()},
+                         dir.str(), std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Sync : 2 items listed, 2 delivered, 2 verified, 0 failed\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Retrievals(host, "pair.zip"), 1);
+    EXPECT_EQ(ReadAll(dir.path() / "x" / "AddOns" / "two.pbo"), "two");
 }
 
 TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
