@@ -1,15 +1,20 @@
-// With QUORVEL_PICTURES naming a folder: the four pages as pictures after a scan of a small game
-// folder, and every control's place as a table ("name x y width height" inside its page), which
+// With QUORVEL_PICTURES naming a folder: the four pages as pictures once the host has scanned,
+// packed and started serving the same small game folder as the Win32 window's journey, and every
+// control's place as a table ("name x y width height" inside its page), which
 // the Win32 window's tests compare with their own (tests/windows/journey_test.cpp).
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "app/layout/WindowLayout.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/Process.h"
 
 namespace quorvel {
 namespace {
@@ -19,12 +24,23 @@ TEST(WindowPlaces, PicturesAndPlacesForTheWin32Window) {
     if (!folder || !*folder) GTEST_SKIP() << "QUORVEL_PICTURES names no folder";
     test::TempDir dir, settings;
     dir.write("game/arma2.exe", "game");
-    for (const char* addon : {"game/AddOns/a.pbo", "game/AddOns/b.pbo.bisign", "game/@Мод/addons/ä ö.pbo", "game/keys/k.bikey"})
-        dir.write(addon, addon);
+    for (const auto& [addon, content] : {std::pair{"AddOns/a.pbo", "alpha"}, {"AddOns/b.pbo.bisign", "bravo"},
+                                         {"@Мод/addons/ä ö.pbo", "charlie"}, {"keys/k.bikey", "kilo"}})
+        dir.write(std::string("game/") + addon, content);
     test::WindowHarness w(settings);
     w.chooser().browseAnswers = {(dir.path() / "game").string()};
     test::Click(w, "Button1");
     test::Click(w, "Button2");
+    auto* hosting = w.find<QListWidget>("CheckListBox2");
+    for (int i = 0; i < hosting->count(); ++i) hosting->item(i)->setCheckState(Qt::Checked);
+    w.chooser().selectAnswers = {(dir.path() / "upload").string()};
+    test::Click(w, "Button8");
+    test::Click(w, "Button11");
+    auto* port = w.find<QLineEdit>("Edit8");
+    port->clear();
+    QTest::keyClicks(port, QString::number(test::FreePort()));
+    test::Click(w, "Button12");
+    ASSERT_EQ(w.ws().Edit9, "activated");
 
     QDir().mkpath(folder);
     auto* pages = w.find<QTabWidget>(layout::MainWindow().pagesName);
