@@ -27,7 +27,8 @@ rows() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= 
   printf '%s\t%s\n' "$f" "$(md5sum <"$f" | cut -d' ' -f1)"; done); }
 answer() { printf '%s\n' "$1" >"$work/done.tmp"; mv "$work/done.tmp" "$work/done"; }
 
-QUORVEL_JOURNEY_DIR=$(winpath "$work") wine "$test_exe" --gtest_filter='Win32Journey.*' >"$work/test.log" 2>&1 &
+# Bounded: a window that never ends must not hold up the whole stage.
+QUORVEL_JOURNEY_DIR=$(winpath "$work") timeout --kill-after=10 600 wine "$test_exe" --gtest_filter='Win32Journey.*' >"$work/test.log" 2>&1 &
 test_pid=$!
 for _ in $(seq 1800); do  # at most 3 minutes for the host to serve
   [[ -f $work/ready ]] && break
