@@ -35,10 +35,15 @@ if(QUORVEL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
 
-  add_library(quorvel_test_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/TempDir.cpp)
+  # The same fixtures as on Linux (temp folders, test sockets, child processes, each platform's
+  # part in a file of its own).
+  file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(quorvel_test_support STATIC ${support_sources})
   target_include_directories(quorvel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(quorvel_test_support PUBLIC quorvel_util GTest::gtest)
-  target_compile_definitions(quorvel_test_support PUBLIC QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(quorvel_test_support PUBLIC quorvel_util quorvel_ftp GTest::gtest)
+  target_compile_definitions(quorvel_test_support PUBLIC
+    QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>"
+    QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   # One test program per folder, from the listed test files of tests/<folder>; each runs under
   # Wine as one test, so that Wine processes start one after another.
@@ -47,6 +52,7 @@ if(QUORVEL_TESTS)
     list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/tests/${folder}/)
     add_executable(test_${folder} ${ARG_FILES})
     target_link_libraries(test_${folder} PRIVATE quorvel_test_support GTest::gtest_main ${ARG_DEPS})
+    add_dependencies(test_${folder} quorvel-cli)
     add_test(NAME test_${folder} COMMAND test_${folder})
   endfunction()
 
@@ -58,6 +64,9 @@ if(QUORVEL_TESTS)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
   quorvel_windows_tests(inventory DEPS quorvel_inventory
     FILES AddonFiles_test.cpp KeyCache_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
+  file(GLOB ftp_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/ftp CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/ftp/*_test.cpp)
+  quorvel_windows_tests(ftp DEPS quorvel_ftp FILES ${ftp_tests})
   # Of client/ the verification, which needs no network. The other tests of ftp/, host/, client/
   # and cli/ talk to the engines through POSIX sockets, child processes and Linux peers (curl,
   # lftp, vsftpd, Python), or make FIFOs and mode bits: the Windows engines are checked by

@@ -2,6 +2,9 @@
 
 #include <asio.hpp>
 #include <chrono>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 #include <stdexcept>
 
 namespace quorvel::test {
@@ -10,26 +13,17 @@ namespace {
 
 using Tcp = asio::ip::tcp;
 
-// Waits for `object` (a socket or an acceptor) to become readable: an asynchronous wait run on
-// the object's own loop for at most `ms`, cancelled when nothing came.
-template <typename Object>
-bool WaitReadable(asio::io_context& io, Object& object, int ms) {
-    bool done = false;
-    asio::error_code result;
-    object.async_wait(Object::wait_read, [&](const asio::error_code& ec) {
-        done = true;
-        result = ec;
-    });
-    io.restart();
-    io.run_for(std::chrono::milliseconds(ms));
-    if (!done) {
-        asio::error_code ignored;
-        object.cancel(ignored);
-        io.restart();
-        io.run();
-        return false;
-    }
-    return !result;
+// Waits up to `ms` until a read (or an accept) on the socket would not block. Asio's own waits
+// cannot serve here: on Windows a wait to read is a read of no bytes, which a listening socket
+// refuses, so the system's poll is asked directly.
+bool WaitReadable(Tcp::socket::native_handle_type handle, int ms) {
+#ifdef _WIN32
+    WSAPOLLFD ready{handle, POLLRDNORM, 0};
+    return ::WSAPoll(&ready, 1, ms) > 0;
+#else
+    pollfd ready{handle, POLLIN, 0};
+    return ::poll(&ready, 1, ms) > 0;
+#endif
 }
 
 Tcp::endpoint Endpoint(const std::string& host, int port) {
@@ -71,7 +65,7 @@ bool TestSocket::readable(int ms) {
     if (!*this) return false;
     asio::error_code ec;
     if (native_->socket.available(ec) > 0) return true;  // no wait for bytes already here
-    return WaitReadable(native_->io, native_->socket, ms);
+    return WaitReadable(native_->socket.native_handle(), ms);
 }
 
 long TestSocket::receive(char* buffer, std::size_t size) {
@@ -137,7 +131,7 @@ TestListener& TestListener::operator=(TestListener&&) noexcept = default;
 
 int TestListener::port() const { return native_->acceptor.local_endpoint().port(); }
 
-bool TestListener::readable(int ms) { return WaitReadable(native_->io, native_->acceptor, ms); }
+bool TestListener::readable(int ms) { return WaitReadable(native_->acceptor.native_handle(), ms); }
 
 TestSocket TestListener::accept(int ms) {
     if (!readable(ms)) return {};
