@@ -2,12 +2,11 @@
 // and names that must never reach outside the upload folder.
 #include <array>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/host/service_Support.h"
+#include "tests/support/FileStamps.h"
 #include "tests/support/UtcTimeZone.h"
 
 namespace quorvel {
@@ -16,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void SetTimes(const fs::path& path, std::time_t modified) {
-    const timespec times[2] = {{modified, 0}, {modified, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    ASSERT_TRUE(test::SetStamps(path, modified, modified)) << path;
 }
 
 constexpr std::time_t k20090503 = 1241345730;  // 2009-05-03 10:15:30 UTC
@@ -32,7 +30,7 @@ protected:
         up.write("rw/a.zip", "in rw");
         fs::create_directory(up.path() / "ro");
         for (const char* name : {"a.zip", "b.zip", "rw/a.zip", "rw", "ro"}) SetTimes(up.path() / name, k20090503);
-        ::chmod((up.path() / "ro").c_str(), 0555);
+        test::SetWritable(up.path() / "ro", false);
         HostedFolder::SetUp();
     }
 
@@ -150,6 +148,9 @@ TEST_F(FileServiceListing, SizesAndDownloads) {
 }
 
 TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that a test cannot count on";
+#endif
     test::TempDir outside;
     outside.write("secret.zip", "secret");
     fs::create_directory_symlink(outside.path(), up.path() / "away");
@@ -183,7 +184,7 @@ TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
     EXPECT_EQ(ftp.reply(), noSuch);
     ftp.sendRaw(std::string("RETR a.zip\0\r\n", 13));
     EXPECT_EQ(ftp.reply().substr(0, 4), "425 ");  // no data connection was set up
-    UniqueFd channel = ftp.passive();
+    test::TestSocket channel = ftp.passive();
     ftp.sendRaw(std::string("RETR a.zip\0\r\n", 13));
     EXPECT_EQ(ftp.reply().substr(0, 4), "550 ");
 }
@@ -191,6 +192,9 @@ TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
 // A name holding a line break would add lines of its own to a listing (a file that is not there,
 // of any size); such names are left out, and the rest is listed as usual.
 TEST_F(FileServiceListing, NamesWithLineBreaksAreLeftOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows allows no line breaks in names";
+#endif
     up.write("x\r\n-r--r--r--   1 root     root       999999 May 03  2009 fake.zip", "");
     up.write("y\nsize=999999;type=file;modify=20090503101530; fake.zip", "");
     up.write("z\rfake.zip", "");
@@ -235,7 +239,7 @@ TEST_F(FileServiceListing, StatusLines) {
               "      TYPE: BINARY, FORM: Nonprint; STRUcture: File; transfer MODE: STREAM\r\n"
               "      No Data Connection\r\n"
               "211 End of Status\r\n");
-    UniqueFd channel = ftp.passive();
+    test::TestSocket channel = ftp.passive();
     EXPECT_NE(ftp.command("STAT").find("      Data Connection Active\r\n"), std::string::npos);
 
     const std::string listing = ftp.command("STAT -a rw");
@@ -250,7 +254,7 @@ TEST_F(FileServiceListing, ConcurrentDownloadsOfOneFileAllSucceed) {
     const std::string big(8 << 20, 'q');
     up.write("big.zip", big);
     test::RawFtp first = loggedIn();
-    UniqueFd stalled = first.passive();
+    test::TestSocket stalled = first.passive();
     ASSERT_EQ(first.command("RETR big.zip"), "150 File status okay; about to open data connection.\r\n");
     // While the first download is open and unread, a second one and the size both work.
     test::RawFtp second = loggedIn();
@@ -258,7 +262,7 @@ TEST_F(FileServiceListing, ConcurrentDownloadsOfOneFileAllSucceed) {
     const auto t = Fetch(second, "RETR big.zip");
     EXPECT_EQ(t.final, "226 Closing data connection.\r\n");
     EXPECT_TRUE(t.data == big);
-    EXPECT_TRUE(test::ReadToEnd(stalled.get()) == big);
+    EXPECT_TRUE(stalled.readToEnd() == big);
     EXPECT_EQ(first.reply(), "226 Closing data connection.\r\n");
 }
 

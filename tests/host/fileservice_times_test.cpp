@@ -2,11 +2,10 @@
 // SITE ATTRIB, XCRC, XMD5, XSHA1, MD5 and MMD5, checksums checked against the system's tools.
 #include <array>
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/host/service_Support.h"
+#include "tests/support/FileStamps.h"
 #include "tests/support/UtcTimeZone.h"
 #include "tests/support/Process.h"
 
@@ -16,24 +15,12 @@ namespace {
 constexpr std::time_t k20090503_101531 = 1241345731;  // an odd second
 constexpr std::time_t k20100101_120000 = 1262347200;
 
-struct Times {
-    std::time_t access, modified;
-};
+using test::OwnerMayWrite;
 
-Times TimesOf(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {0, 0};
-    return {st.st_atim.tv_sec, st.st_mtim.tv_sec};
-}
+test::Stamps TimesOf(const std::filesystem::path& path) { return test::StampsOf(path); }
 
 void SetTimes(const std::filesystem::path& path, std::time_t access, std::time_t modified) {
-    const timespec times[2] = {{access, 0}, {modified, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-bool OwnerMayWrite(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+    ASSERT_TRUE(test::SetStamps(path, access, modified)) << path;
 }
 
 class FileServiceTimes : public test::HostedFolder {
@@ -137,10 +124,10 @@ TEST_F(FileServiceTimes, AccessAndCreationTimes) {
 TEST_F(FileServiceTimes, ReadOnlyFileKeepsItsTimes) {
     // The setters change times through write access: a read-only file refuses it and keeps its
     // times, without error; a read-only folder still takes them.
-    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    test::SetWritable(a, false);
     const auto ro = up.path() / "ro";
     std::filesystem::create_directory(ro);
-    ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
+    test::SetWritable(ro, false);
     test::RawFtp ftp = loggedIn();
     struct Case {
         std::string_view command, reply;
@@ -165,7 +152,7 @@ TEST_F(FileServiceTimes, ReadOnlyFileKeepsItsTimes) {
         EXPECT_EQ(TimesOf(a).modified, k20090503_101531) << command;
         EXPECT_EQ(TimesOf(ro).modified, folderChanges ? k20100101_120000 : k20090503_101531) << command;
     }
-    ASSERT_EQ(::chmod(ro.c_str(), 0755), 0);
+    test::SetWritable(ro, true);
 }
 
 TEST_F(FileServiceTimes, Attributes) {
@@ -195,6 +182,9 @@ TEST_F(FileServiceTimes, Attributes) {
 }
 
 TEST_F(FileServiceTimes, ChecksumsAgreeWithTheSystemTools) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the sums are checked against Linux's md5sum, sha1sum and Python";
+#endif
     test::TempDir scratch;
     const auto tail = scratch.write("tail", test::ReadFile(a).substr(1000));
     const auto middle = scratch.write("middle", test::ReadFile(a).substr(10, 90));
@@ -240,7 +230,7 @@ TEST_F(FileServiceTimes, FileBeingDownloadedStaysAvailable) {
     const std::string big(8 << 20, 'd');
     const auto file = up.write("big.zip", big);
     test::RawFtp downloader = loggedIn();
-    UniqueFd stalled = downloader.passive();
+    test::TestSocket stalled = downloader.passive();
     ASSERT_EQ(downloader.command("RETR big.zip"), "150 File status okay; about to open data connection.\r\n");
 
     test::RawFtp other = loggedIn();
@@ -248,7 +238,7 @@ TEST_F(FileServiceTimes, FileBeingDownloadedStaysAvailable) {
     EXPECT_EQ(other.command("MDTM big.zip").substr(0, 4), "213 ");
     EXPECT_EQ(other.command("MFMT 20100101120000 big.zip"), "213 Modify=20100101120000 /big.zip\r\n");
     EXPECT_EQ(TimesOf(file).modified, k20100101_120000);
-    EXPECT_TRUE(test::ReadToEnd(stalled.get()) == big);
+    EXPECT_TRUE(stalled.readToEnd() == big);
     EXPECT_EQ(downloader.reply(), "226 Closing data connection.\r\n");
 }
 

@@ -35,10 +35,10 @@ protected:
     };
     static Transfer Fetch(RawFtp& ftp, const std::string& command) {
         Transfer t;
-        UniqueFd channel = ftp.passive();
+        TestSocket channel = ftp.passive();
         t.preliminary = ftp.command(command);
         if (t.preliminary.rfind("1", 0) != 0) return t;
-        t.data = ReadToEnd(channel.get());
+        t.data = channel.readToEnd();
         t.final = ftp.reply();
         return t;
     }
