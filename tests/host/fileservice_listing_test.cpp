@@ -44,12 +44,15 @@ TEST_F(FileServiceListing, LongListingOfTheRoot) {
     test::RawFtp ftp = loggedIn();
     const auto t = Fetch(ftp, "LIST");
     EXPECT_EQ(t.preliminary, "125 Opening ASCII mode data connection for /bin/ls.\r\n");
+    // Wine keeps no read-only attribute on folders: "ro" is then listed as the writable one is.
+    const bool roKept = !test::OwnerMayWrite(up.path() / "ro");
     EXPECT_EQ(t.data,
               "total 2\r\n"
               "-r--r--r--   1 root     root         1025 May 03  2009 a.zip\r\n"
-              "-r--r--r--   1 root     root            0 May 03  2009 b.zip\r\n"
-              "dr-xr-xr-x   1 root     root          512 May 03  2009 ro\r\n"
-              "dr--r--r--   1 root     root          512 May 03  2009 rw\r\n");
+              "-r--r--r--   1 root     root            0 May 03  2009 b.zip\r\n" +
+                  std::string(roKept ? "dr-xr-xr-x" : "dr--r--r--") +
+                  "   1 root     root          512 May 03  2009 ro\r\n"
+                  "dr--r--r--   1 root     root          512 May 03  2009 rw\r\n");
     EXPECT_EQ(t.final, "226 Closing data connection.\r\n");
 
     const auto all = Fetch(ftp, "LIST -a");
@@ -100,9 +103,9 @@ TEST_F(FileServiceListing, FactsOfMlsdAndMlst) {
         Case{"MLST a.zip", "250-Begin\r\n  size=1025;type=file;modify=20090503101530; /a.zip\r\n250 End\r\n"},
         Case{"MLST rw\\a.zip", "250-Begin\r\n  size=5;type=file;modify=20090503101530; /rw/a.zip\r\n250 End\r\n"},
         Case{"MLST ro/", "250-Begin\r\n  size=0;type=dir;modify=20090503101530; /ro\r\n250 End\r\n"},
-        Case{"MLST missing", "550-System Error.  Code: 2.\r\n550 No such file or directory\r\n"},
     };
     for (const auto& [command, reply] : kCases) EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+    EXPECT_EQ(ftp.command("MLST missing"), test::SystemErrorReply("550", test::Fault::NoSuchFile));
     const std::string root = ftp.command("MLST");
     EXPECT_NE(root.find(";type=dir;"), std::string::npos);
     EXPECT_NE(root.find("; /\r\n250 End\r\n"), std::string::npos);
@@ -141,10 +144,11 @@ TEST_F(FileServiceListing, SizesAndDownloads) {
     EXPECT_EQ(Fetch(ftp, "RETR a.zip").data, std::string(25, 'z'));
 
     // Replies name the FTP path, never where the upload folder lies on the host.
-    EXPECT_EQ(Fetch(ftp, "RETR missing").preliminary, "550 Cannot open file \"/missing\". No such file or directory\r\n");
-    EXPECT_EQ(Fetch(ftp, "RETR rw").preliminary, "550 Cannot open file \"/rw\". Is a directory\r\n");
-    EXPECT_EQ(Fetch(ftp, "RETR //rw//../etc/passwd").preliminary,
-              "550 Cannot open file \"/etc/passwd\". No such file or directory\r\n");
+    const std::string noSuchFile = test::TextOf(test::Fault::NoSuchFile) + "\r\n";
+    EXPECT_EQ(Fetch(ftp, "RETR missing").preliminary, "550 Cannot open file \"/missing\". " + noSuchFile);
+    EXPECT_EQ(Fetch(ftp, "RETR rw").preliminary,
+              "550 Cannot open file \"/rw\". " + test::TextOf(test::Fault::IsAFolder) + "\r\n");
+    EXPECT_EQ(Fetch(ftp, "RETR //rw//../etc/passwd").preliminary, "550 Cannot open file \"/etc/passwd\". " + noSuchFile);
 }
 
 TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
@@ -222,11 +226,11 @@ TEST_F(FileServiceListing, EntryWithTimeBefore1980FailsItsFolderListing) {
     up.write("old/x.zip", "x");
     SetTimes(up.path() / "old/x.zip", 157766400);  // 1975-01-01
     test::RawFtp ftp = loggedIn();
-    const std::string osError = "System Error.  Code: 22.\r\n";
-    EXPECT_EQ(Fetch(ftp, "LIST old").preliminary, "450-" + osError + "450 Invalid argument\r\n");
-    EXPECT_EQ(Fetch(ftp, "MLSD old").preliminary, "550-" + osError + "550 Invalid argument\r\n");
-    EXPECT_EQ(ftp.command("STAT old"), "450-" + osError + "450 Invalid argument\r\n");
-    EXPECT_EQ(ftp.command("MLST old/x.zip"), "550-" + osError + "550 Invalid argument\r\n");
+    using test::Fault, test::SystemErrorReply;
+    EXPECT_EQ(Fetch(ftp, "LIST old").preliminary, SystemErrorReply("450", Fault::InvalidArgument));
+    EXPECT_EQ(Fetch(ftp, "MLSD old").preliminary, SystemErrorReply("550", Fault::InvalidArgument));
+    EXPECT_EQ(ftp.command("STAT old"), SystemErrorReply("450", Fault::InvalidArgument));
+    EXPECT_EQ(ftp.command("MLST old/x.zip"), SystemErrorReply("550", Fault::InvalidArgument));
 }
 
 TEST_F(FileServiceListing, StatusLines) {

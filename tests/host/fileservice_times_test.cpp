@@ -8,6 +8,7 @@
 #include "tests/support/FileStamps.h"
 #include "tests/support/UtcTimeZone.h"
 #include "tests/support/Process.h"
+#include "util/EntryTimes.h"
 
 namespace quorvel {
 namespace {
@@ -36,7 +37,7 @@ protected:
     }
     // Replies name the FTP path, never where the upload folder lies on the host.
     static std::string openError(const std::string& relative) {
-        return "Cannot open file \"/" + relative + "\". No such file or directory";
+        return "Cannot open file \"/" + relative + "\". " + test::TextOf(test::Fault::NoSuchFile);
     }
 
     std::filesystem::path a, b;
@@ -55,15 +56,15 @@ TEST_F(FileServiceTimes, ModificationTimeQueries) {
     SetTimes(up.path() / "20100101120000 x.zip", k20100101_120000, k20100101_120000);
     up.write("old.zip", "old");
     SetTimes(up.path() / "old.zip", 157766400, 157766400);  // 1975
-    static constexpr std::array kSteps{
-        Step{"MDTM a.zip", "213 20090503101530\r\n"},  // the odd second is cut to an even one
-        Step{"MDTM /sub/../a.zip", "213 20090503101530\r\n"},
-        Step{"MDTM 20100101120000 x.zip", "213 20100101120000\r\n"},
-        Step{"MDTM missing", "550-System Error.  Code: 2.\r\n550 No such file or directory\r\n"},
-        Step{"MDTM sub", "550-System Error.  Code: 21.\r\n550 Is a directory\r\n"},
-        Step{"MDTM old.zip", "550-System Error.  Code: 22.\r\n550 Invalid argument\r\n"},
+    const std::vector<std::pair<std::string, std::string>> steps{
+        {"MDTM a.zip", "213 20090503101530\r\n"},  // the odd second is cut to an even one
+        {"MDTM /sub/../a.zip", "213 20090503101530\r\n"},
+        {"MDTM 20100101120000 x.zip", "213 20100101120000\r\n"},
+        {"MDTM missing", test::SystemErrorReply("550", test::Fault::NoSuchFile)},
+        {"MDTM sub", test::SystemErrorReply("550", test::Fault::IsAFolder)},
+        {"MDTM old.zip", test::SystemErrorReply("550", test::Fault::InvalidArgument)},
     };
-    for (const auto& [command, reply] : kSteps) EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+    for (const auto& [command, reply] : steps) EXPECT_EQ(ftp.command(command), reply) << command;
 }
 
 TEST_F(FileServiceTimes, ModificationTimeSetters) {
@@ -110,8 +111,18 @@ TEST_F(FileServiceTimes, AccessAndCreationTimes) {
     EXPECT_EQ(TimesOf(a).access, k20100101_120000);
     EXPECT_EQ(TimesOf(a).modified, k20090503_101531);  // only the access time changed
 
-    // The creation time cannot be set on this platform: refused, never pretended, nothing changes.
     SetTimes(a, k20090503_101531, k20090503_101531);
+    if (EntryTimesWriter::CanSetCreation()) {
+        // Windows: the creation time is set, and the others only where they are named.
+        EXPECT_EQ(ftp.command("MFCT 20100101120000 a.zip"), "213 CreateTime=20100101120000 /a.zip\r\n");
+        EXPECT_EQ(ftp.command("MFF Create=20100101120000; a.zip"), "213 Create=20100101120000; /a.zip\r\n");
+        EXPECT_EQ(TimesOf(a).modified, k20090503_101531);
+        EXPECT_EQ(ftp.command("SITE UTIME a.zip 20100101120000 20100101120000 20100101120000 UTC"),
+                  "200 CHMOD command successful.\r\n");
+        EXPECT_EQ(TimesOf(a).modified, k20100101_120000);
+        return;
+    }
+    // The creation time cannot be set on this platform: refused, never pretended, nothing changes.
     EXPECT_EQ(ftp.command("MFCT 20100101120000 a.zip"), "550 File Operation Aborted\r\n");
     EXPECT_EQ(ftp.command("MFF Create=20100101120000; a.zip"), "550 File Operation Aborted\r\n");
     EXPECT_EQ(ftp.command("SITE UTIME a.zip 20100101120000 20100101120000 20100101120000 UTC"),
@@ -217,7 +228,7 @@ TEST_F(FileServiceTimes, ChecksumsAgreeWithTheSystemTools) {
         {"MD5 a.zip", "251 " + tool("md5sum", a)},
         {"MMD5 a.zip, b.zip", "252 a.zip " + tool("md5sum", a) + ",b.zip " + tool("md5sum", b)},
         {"XCRC missing", "550 " + openError("missing")},
-        {"XSHA1 sub", "550 Cannot open file \"/sub\". Is a directory"},
+        {"XSHA1 sub", "550 Cannot open file \"/sub\". " + test::TextOf(test::Fault::IsAFolder)},
         {"MD5 missing", "504 " + openError("missing")},
         {"MMD5 a.zip,missing", "504 " + openError("missing")},
         {"XCRC", "501 Error in parameters to XCRC"},

@@ -8,9 +8,11 @@
 #include <string>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <sys/stat.h>
 
 #include "util/EntryTimes.h"
+#include "util/FileOps.h"
 #include "util/FsPath.h"
 #else
 #include <fcntl.h>
@@ -46,12 +48,21 @@ inline Stamps StampsOf(const std::filesystem::path& path) {
 
 // Takes write permission away from a file or folder, or gives it back.
 inline void SetWritable(const std::filesystem::path& path, bool writable) {
+#ifdef _WIN32
+    // The C runtime's chmod leaves folders as they are: the attribute itself, for both.
+    SetReadOnly(Utf8Of(path), !writable);
+    return;
+#endif
     using std::filesystem::perms;
     std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
                                  writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
 }
 
 inline bool OwnerMayWrite(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+#endif
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     return !ec && (status.permissions() & std::filesystem::perms::owner_write) != std::filesystem::perms::none;

@@ -30,11 +30,18 @@ fs::path TempName() {
     throw std::runtime_error("cannot make a temporary file");
 }
 
+// What a child wrote, read as text: a Windows program's text streams end lines with CR LF, which
+// reads back as the "\n" the same program writes on POSIX.
 std::string Slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    return s.str();
+    std::string text = s.str();
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
 }
 
 // One argument quoted the way the C runtime splits a command line back into argv.
