@@ -70,6 +70,9 @@ if(QUORVEL_TESTS)
   file(GLOB host_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/host CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/host/*_test.cpp)
   quorvel_windows_tests(host DEPS quorvel_host ZLIB::ZLIB FILES ${host_tests})
+  file(GLOB cli_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/cli CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/cli/*_test.cpp)
+  quorvel_windows_tests(cli DEPS quorvel_host quorvel_client quorvel_cli_help FILES ${cli_tests})
   # Of client/ the verification, which needs no network. The other tests of ftp/, host/, client/
   # and cli/ talk to the engines through POSIX sockets, child processes and Linux peers (curl,
   # lftp, vsftpd, Python), or make FIFOs and mode bits: the Windows engines are checked by
