@@ -56,13 +56,13 @@ if(QUORVEL_TESTS)
     add_test(NAME test_${folder} COMMAND test_${folder})
   endfunction()
 
-  # Every test file of util/; of inventory/ all but the key cache's rescans, which move the
-  # user's cache folder through the environment (Windows takes it from the system).
+  # Every test file of util/ and inventory/.
   file(GLOB util_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/util CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
-  quorvel_windows_tests(inventory DEPS quorvel_inventory
-    FILES AddonFiles_test.cpp AddonScan_test.cpp KeyCache_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
+  file(GLOB inventory_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/inventory CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/inventory/*_test.cpp)
+  quorvel_windows_tests(inventory DEPS quorvel_inventory FILES ${inventory_tests})
   file(GLOB ftp_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/ftp CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/ftp/*_test.cpp)
   quorvel_windows_tests(ftp DEPS quorvel_ftp FILES ${ftp_tests})
