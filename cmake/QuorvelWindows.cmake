@@ -72,12 +72,12 @@ if(QUORVEL_TESTS)
   file(GLOB cli_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/cli CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/cli/*_test.cpp)
   quorvel_windows_tests(cli DEPS quorvel_host quorvel_client quorvel_cli_help FILES ${cli_tests})
-  # Of client/ the verification, which needs no network. The other tests of ftp/, host/, client/
-  # and cli/ talk to the engines through POSIX sockets, child processes and Linux peers (curl,
-  # lftp, vsftpd, Python), or make FIFOs and mode bits: the Windows engines are checked by
-  # tests/windows (the host and the client over loopback) and by tests/windows/cli_e2e.sh, where
-  # quorvel-cli.exe and the Linux quorvel-cli serve and sync to each other.
-  quorvel_windows_tests(client DEPS quorvel_client FILES verify_test.cpp)
+  # Of client/ all but the extraction's own tests, which mount a small file system and cap a
+  # child's resources (tests/windows checks extraction on Windows).
+  file(GLOB client_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/client CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/client/*_test.cpp)
+  list(REMOVE_ITEM client_tests extract_test.cpp)
+  quorvel_windows_tests(client DEPS quorvel_client FILES ${client_tests})
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
   quorvel_windows_tests(windows DEPS quorvel_host quorvel_client quorvel_window ZLIB::ZLIB FILES ${windows_tests})
