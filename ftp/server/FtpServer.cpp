@@ -29,7 +29,8 @@ bool NoIPv6(const net::ErrorCode& error) {
 
 // A port whose last connections are still winding down can be listened on again at once; a
 // port another listener holds stays refused ("already in use"). On Windows SO_REUSEADDR would
-// let this listener share a port that is in use, and is not needed there for the first.
+// let this listener share a port that is in use; a port with connections winding down is free
+// there without it.
 void AllowRestart([[maybe_unused]] net::Tcp::acceptor& acceptor, [[maybe_unused]] net::ErrorCode& error) {
 #ifndef _WIN32
     acceptor.set_option(net::Tcp::acceptor::reuse_address(true), error);
