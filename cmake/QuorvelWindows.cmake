@@ -56,7 +56,7 @@ if(QUORVEL_TESTS)
     add_test(NAME test_${folder} COMMAND test_${folder})
   endfunction()
 
-  # Every test file of util/ and inventory/.
+  # Every test file of the core's folders, each folder one program.
   file(GLOB util_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/util CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
@@ -72,11 +72,8 @@ if(QUORVEL_TESTS)
   file(GLOB cli_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/cli CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/cli/*_test.cpp)
   quorvel_windows_tests(cli DEPS quorvel_host quorvel_client quorvel_cli_help FILES ${cli_tests})
-  # Of client/ all but the extraction's own tests, which mount a small file system and cap a
-  # child's resources (tests/windows checks extraction on Windows).
   file(GLOB client_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/client CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/client/*_test.cpp)
-  list(REMOVE_ITEM client_tests extract_test.cpp)
   quorvel_windows_tests(client DEPS quorvel_client FILES ${client_tests})
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)

@@ -58,7 +58,7 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     namespace fs = std::filesystem;
     std::map<std::string, std::string> files;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const auto relative = fs::relative(it->path(), root).string();
+        const auto relative = fs::relative(it->path(), root).generic_string();  // "/" on every platform
         if (it->is_symlink())
             files[relative] = "-> " + fs::read_symlink(it->path()).string();
         else if (it->is_directory())
