@@ -35,10 +35,15 @@ if(QUORVEL_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
 
-  add_library(quorvel_test_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/TempDir.cpp)
+  # The same fixtures as on Linux (temp folders, test sockets, child processes, each platform's
+  # part in a file of its own).
+  file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(quorvel_test_support STATIC ${support_sources})
   target_include_directories(quorvel_test_support PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(quorvel_test_support PUBLIC quorvel_util GTest::gtest)
-  target_compile_definitions(quorvel_test_support PUBLIC QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(quorvel_test_support PUBLIC quorvel_util quorvel_ftp GTest::gtest)
+  target_compile_definitions(quorvel_test_support PUBLIC
+    QUORVEL_CLI_PATH="$<TARGET_FILE:quorvel-cli>"
+    QUORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   # One test program per folder, from the listed test files of tests/<folder>; each runs under
   # Wine as one test, so that Wine processes start one after another.
@@ -47,23 +52,29 @@ if(QUORVEL_TESTS)
     list(TRANSFORM ARG_FILES PREPEND ${PROJECT_SOURCE_DIR}/tests/${folder}/)
     add_executable(test_${folder} ${ARG_FILES})
     target_link_libraries(test_${folder} PRIVATE quorvel_test_support GTest::gtest_main ${ARG_DEPS})
+    add_dependencies(test_${folder} quorvel-cli)
     add_test(NAME test_${folder} COMMAND test_${folder})
   endfunction()
 
-  # Every test file of util/; of inventory/ those that build for Windows so far (the scan's own
-  # tests still make a FIFO). The packing tests of host/ check archives with Python, which has no
-  # Windows counterpart here yet: tests/windows packs and reads archives back with libzip.
+  # Every test file of the core's folders, each folder one program.
   file(GLOB util_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/util CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/util/*_test.cpp)
   quorvel_windows_tests(util DEPS quorvel_util FILES ${util_tests})
-  quorvel_windows_tests(inventory DEPS quorvel_inventory
-    FILES AddonFiles_test.cpp KeyCache_test.cpp KeyPipeline_test.cpp ListFiles_test.cpp)
-  # Of client/ the verification, which needs no network. The other tests of ftp/, host/, client/
-  # and cli/ talk to the engines through POSIX sockets, child processes and Linux peers (curl,
-  # lftp, vsftpd, Python), or make FIFOs and mode bits: the Windows engines are checked by
-  # tests/windows (the host and the client over loopback) and by tests/windows/cli_e2e.sh, where
-  # quorvel-cli.exe and the Linux quorvel-cli serve and sync to each other.
-  quorvel_windows_tests(client DEPS quorvel_client FILES verify_test.cpp)
+  file(GLOB inventory_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/inventory CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/inventory/*_test.cpp)
+  quorvel_windows_tests(inventory DEPS quorvel_inventory FILES ${inventory_tests})
+  file(GLOB ftp_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/ftp CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/ftp/*_test.cpp)
+  quorvel_windows_tests(ftp DEPS quorvel_ftp FILES ${ftp_tests})
+  file(GLOB host_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/host CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/host/*_test.cpp)
+  quorvel_windows_tests(host DEPS quorvel_host ZLIB::ZLIB FILES ${host_tests})
+  file(GLOB cli_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/cli CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/cli/*_test.cpp)
+  quorvel_windows_tests(cli DEPS quorvel_host quorvel_client quorvel_cli_help FILES ${cli_tests})
+  file(GLOB client_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/client CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/client/*_test.cpp)
+  quorvel_windows_tests(client DEPS quorvel_client FILES ${client_tests})
   file(GLOB windows_tests RELATIVE ${PROJECT_SOURCE_DIR}/tests/windows CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/tests/windows/*_test.cpp)
   quorvel_windows_tests(windows DEPS quorvel_host quorvel_client quorvel_window ZLIB::ZLIB FILES ${windows_tests})

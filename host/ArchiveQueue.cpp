@@ -29,7 +29,7 @@ std::string TemporaryBeside(const std::string& path, unsigned serial) {
 ArchiveQueue::ArchiveQueue(std::size_t parallel, PercentMeter* percent)
     : parallel_(std::clamp<std::size_t>(parallel, 1, 64)),
       percent_(percent),
-      slots_(static_cast<std::ptrdiff_t>(parallel_)) {}
+      slots_(parallel_) {}
 
 ArchiveQueue::~ArchiveQueue() {
     cancel_ = true;
@@ -51,7 +51,7 @@ void ArchiveQueue::add(const std::string& path, std::vector<ZipInput> inputs, Ke
                               [this, temporary = job.temporary, path, inputs = std::move(inputs), keep] {
                                   slots_.acquire();
                                   struct Release {
-                                      std::counting_semaphore<64>& s;
+                                      Slots& s;
                                       ~Release() { s.release(); }
                                   } release{slots_};
                                   if (cancel_) return false;

@@ -2,11 +2,12 @@
 // Archives written on worker threads, several at once, and put in place one by one in the order
 // they were asked for, so that whoever waits sees them complete in that order.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <future>
 #include <memory>
-#include <semaphore>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,31 @@ public:
     std::size_t lookahead() const { return 4 * parallel_; }
 
 private:
+    // Places for archives being written at once. A mutex and a condition variable rather than
+    // std::counting_semaphore: where the system offers no futex (mingw-w64 on Windows), that
+    // semaphore's wait can miss a release and sleep for ever, leaving a pack hanging.
+    class Slots {
+    public:
+        explicit Slots(std::size_t count) : free_(count) {}
+        void acquire() {
+            std::unique_lock lock(mutex_);
+            freed_.wait(lock, [this] { return free_ > 0; });
+            --free_;
+        }
+        void release() {
+            {
+                std::lock_guard lock(mutex_);
+                ++free_;
+            }
+            freed_.notify_one();
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable freed_;
+        std::size_t free_;
+    };
+
     struct Job {
         std::string path, temporary;  // temporary empty: nothing to write
         std::future<bool> done;  // true once a new archive stands under the temporary name
@@ -54,7 +80,7 @@ private:
     std::size_t parallel_;
     PercentMeter* percent_;
     std::atomic<bool> cancel_{false};
-    std::counting_semaphore<64> slots_;
+    Slots slots_;
     std::deque<Job> jobs_;
     std::set<std::string> asked_;
     unsigned serial_ = 0;

@@ -27,11 +27,21 @@ bool NoIPv6(const net::ErrorCode& error) {
            error.value() == EPROTONOSUPPORT;
 }
 
+// A port whose last connections are still winding down can be listened on again at once; a
+// port another listener holds stays refused ("already in use"). On Windows SO_REUSEADDR would
+// let this listener share a port that is in use; a port with connections winding down is free
+// there without it.
+void AllowRestart([[maybe_unused]] net::Tcp::acceptor& acceptor, [[maybe_unused]] net::ErrorCode& error) {
+#ifndef _WIN32
+    acceptor.set_option(net::Tcp::acceptor::reuse_address(true), error);
+#endif
+}
+
 // A listener on every address of one family; the error when it cannot be had.
 net::ErrorCode Listen(net::Tcp::acceptor& acceptor, const net::Tcp::endpoint& address) {
     net::ErrorCode error;
     acceptor.open(address.protocol(), error);
-    if (!error) acceptor.set_option(net::Tcp::acceptor::reuse_address(true), error);
+    if (!error) AllowRestart(acceptor, error);
     if (!error && address.protocol() == net::Tcp::v6()) acceptor.set_option(asio::ip::v6_only(true), error);
     if (!error) acceptor.bind(address, error);
     if (!error) acceptor.listen(kBacklog, error);

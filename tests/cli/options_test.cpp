@@ -6,6 +6,7 @@
 #include "cli/Help.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "util/Errors.h"
 
 namespace quorvel {
 namespace {
@@ -19,6 +20,13 @@ test::RunResult Cli(const std::vector<std::string>& args, const std::string& wor
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The system's text for a file in a folder that does not exist.
+#ifdef _WIN32
+const std::string kNoSuchFolderText = SystemErrorText(3);  // ERROR_PATH_NOT_FOUND
+#else
+const std::string kNoSuchFolderText = SystemErrorText(2);  // ENOENT
+#endif
 
 TEST(CliOptions, HelpAndVersionForTheProgramAndEachCommand) {
     const std::string version = "quorvel-cli " + std::string(cli::Version()) + "\n";
@@ -67,7 +75,7 @@ TEST(CliOptions, WrongWordsGetOneSentenceTheUsageAndStatusTwo) {
         Case{{"serve", "up", "--port"}, "quorvel-cli serve: --port needs a value: --port N"},
         Case{{"serve", "up", "--password-file", ""}, "quorvel-cli serve: --password-file needs a file name, not an empty text"},
         Case{{"serve", "up", "--password-file", noFile},
-             "quorvel-cli serve: --password-file: Cannot open file \"" + noFile + "\". No such file or directory"},
+             "quorvel-cli serve: --password-file: Cannot open file \"" + noFile + "\". " + kNoSuchFolderText},
         Case{{"serve", "up", "--password-file", work.str()},
              "quorvel-cli serve: --password-file needs a file, and \"" + work.str() + "\" is a folder"},
         Case{{"serve", "up", "--all"}, "quorvel-cli serve: unknown option --all"},

@@ -1,9 +1,14 @@
 #include <array>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "util/Errors.h"
 
 namespace quorvel {
 namespace {
@@ -56,7 +61,21 @@ TEST(ScanCommand, GuardsAndFailuresGoToStandardErrorWithStatusOne) {
     test::TempDir game, work;
     game.write("arma2.exe", "");
     game.write("AddOns/good.pbo", "abc");
-    ASSERT_EQ(::mkfifo((game.path() / "AddOns" / "stuck.bisign").c_str(), 0644), 0);
+    const auto stuck = game.path() / "AddOns" / "stuck.bisign";
+#ifdef _WIN32
+    // No FIFOs on Windows: a file that another process holds without sharing cannot be read either.
+    game.write("AddOns/stuck.bisign", "");
+    const HANDLE held = CreateFileW(stuck.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const struct Closer {
+        HANDLE handle;
+        ~Closer() { CloseHandle(handle); }
+    } closer{held};
+    const std::string stuckText = SystemErrorText(ERROR_SHARING_VIOLATION);
+#else
+    ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0);
+    const std::string stuckText = "Invalid argument";
+#endif
     const std::string notGame = (game.path() / "AddOns").string();
 
     struct Case {
@@ -65,8 +84,7 @@ TEST(ScanCommand, GuardsAndFailuresGoToStandardErrorWithStatusOne) {
     };
     const std::array kCases{
         Case{notGame, "Arma2.exe or Arma2Server.exe NOT found, change directory !\n"},
-        Case{game.str(),
-             "Cannot open file \"" + (game.path() / "AddOns" / "stuck.bisign").string() + "\". Invalid argument\n"},
+        Case{game.str(), "Cannot open file \"" + stuck.string() + "\". " + stuckText + "\n"},
     };
     for (const auto& [folder, err] : kCases) {
         const auto result = Scan(work, {folder});

@@ -176,6 +176,9 @@ TEST(ClientConnection, SessionEndQuitsTheConnection) {
 }
 
 TEST(ClientConnection, ConnectsToAForeignHost) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the foreign host is Python's pyftpdlib, a Linux peer";
+#endif
     test::TempDir served;
     served.write("a.zip", "abc");
     test::ForeignFtpHost host(served.str(), "MyLogin", "TeaKettles");

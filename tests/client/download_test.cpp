@@ -197,6 +197,9 @@ TEST(ClientDownload, GuardsAndMissingConnection) {
 }
 
 TEST(ClientDownload, FetchesFromAForeignHost) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the foreign host is Python's pyftpdlib, a Linux peer";
+#endif
     test::TempDir served;
     std::string content(700'000, '\0');
     std::mt19937 random(7);

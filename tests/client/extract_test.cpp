@@ -4,16 +4,19 @@
 
 #include <array>
 #include <string_view>
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include "client/Extract.h"
 #include "client/Mismatch.h"
 #include "tests/client/client_Player.h"
 #include "tests/client/extract_Support.h"
 #include "tests/client/extract_ZipBuilder.h"
+#include "tests/support/FileStamps.h"
 #include "tests/support/Process.h"
 #include "util/Errors.h"
 #include "util/FileMD5.h"
@@ -78,14 +81,19 @@ TEST_F(ExtractTest, RestoresStoredPathsWithTheEntrysDateTimeAndMode) {
     EXPECT_EQ(ReadFile(extract / "Keys/ro.bikey"), "key");
     struct Expect {
         std::string_view file;
-        mode_t mode;
+        unsigned mode;
     };
     for (const auto& [file, mode] : {Expect{"AddOns/a.pbo", 0644}, Expect{"Mod/Sub/b.pbo", 0750},
                                      Expect{"Keys/ro.bikey", 0444}}) {
+#ifdef _WIN32
+        // No mode bits: a read-only entry gets the read-only attribute.
+        EXPECT_EQ(test::OwnerMayWrite(extract / file), (mode & 0200) != 0) << file;
+#else
         struct stat st {};
         ASSERT_EQ(::stat((extract / file).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << file;
-        EXPECT_EQ(st.st_mtime, k20090503_101530) << file;
+#endif
+        EXPECT_EQ(test::StampsOf(extract / file).modified, k20090503_101530) << file;
     }
     EXPECT_EQ(ws.percent.load(), 100);
     EXPECT_EQ(Outcome().size(), 10u);  // outside, marker, extract and 7 below it: no leftovers
@@ -125,6 +133,9 @@ TEST_F(ExtractTest, EntriesThatWouldLeaveTheExtractFolderArePassedOverAndNamed) 
 // Archives never make links: a link below the extract folder is the player's (an AddOns folder
 // on another disk), and entries go through it. A link in a file's place is replaced.
 TEST_F(ExtractTest, FoldersThePlayerLinkedAreWrittenThrough) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that a test cannot count on";
+#endif
     root.write("elsewhere/AddOns/old.pbo", "the player's");
     fs::create_directory_symlink(root.path() / "elsewhere" / "AddOns", extract / "AddOns");
     root.write("outside/target.pbo", "untouched");
@@ -383,6 +394,9 @@ TEST(ExtractEntryNames, OnlyNamesBelowTheFolderAreKept) {
 }
 
 TEST_F(ExtractTest, ArchivesOfOtherWritersOpen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the other writers are Linux's Python and Info-ZIP zip";
+#endif
     root.write("source/AddOns/z.pbo", std::string(3000, 'z'));
     struct Case {
         std::string_view writer;
@@ -434,6 +448,9 @@ TEST_F(ExtractTest, AFullDiskKeepsTheEarlierFileAndNamesTheEntry) {
 // A run killed partway through a file leaves its temporary file; the next run, of whatever
 // archive, removes it, and leaves those of runs still going on.
 TEST_F(ExtractTest, TemporaryFilesOfAKilledRunAreRemovedByTheNext) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a run killed by a file-size limit needs fork and setrlimit, which are POSIX";
+#else
     Archive("big.zip", {{"AddOns/big.pbo", std::string(1 << 20, 'b'), true}});
     List({"big.zip"});
     const pid_t child = ::fork();
@@ -471,6 +488,7 @@ TEST_F(ExtractTest, TemporaryFilesOfAKilledRunAreRemovedByTheNext) {
     EXPECT_EQ(temporary(), std::vector<std::string>{running});
     EXPECT_EQ(Snapshot(root.path() / "elsewhere"), (std::map<std::string, std::string>{{"l.pbo", "l"}}));
     EXPECT_EQ(ReadFile(extract / "Other/o.pbo"), "o");
+#endif
 }
 
 }  // namespace

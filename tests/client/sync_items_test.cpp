@@ -116,6 +116,9 @@ TEST(ClientSyncItems, AnArchiveNamedTwiceIsFetchedOnce) {
 }
 
 TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a stop by SIGTERM is POSIX (console events cannot reach a child that Wine runs without a console)";
+#endif
     test::TempDir dir;
     std::string content(1024 * 1024, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -153,6 +156,9 @@ TEST(ClientSyncItems, TermStopsASyncMidDownloadAndTheRerunResumes) {
 }
 
 TEST(ClientSyncItems, TermDuringExtractionStopsWithEveryFileWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a stop by SIGTERM is POSIX (console events cannot reach a child that Wine runs without a console)";
+#endif
     test::TempDir dir;
     std::string content(32 * 1024 * 1024, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 2654435761u) >> 13);

@@ -1,12 +1,6 @@
 #pragma once
 // A scripted FTP host for the client's tests: one control connection at a time on 127.0.0.1,
-// plain POSIX sockets (independent of the client's own socket layer), every command recorded.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// plain test sockets (independent of the client's own socket layer), every command recorded.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,10 +8,13 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/support/TestSocket.h"
 
 namespace quorvel::test {
 
@@ -49,18 +46,16 @@ struct FakeFtpOptions {
 class FakeFtpServer {
 public:
     explicit FakeFtpServer(FakeFtpOptions options) : options_(std::move(options)) {
-        listener_ = ListenLoopback(&port_);
         thread_ = std::thread([this] { Serve(); });
     }
     ~FakeFtpServer() {
         stop_ = true;
         thread_.join();
-        ::close(listener_);
     }
     FakeFtpServer(const FakeFtpServer&) = delete;
     FakeFtpServer& operator=(const FakeFtpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return listener_.port(); }
     std::vector<std::string> commands() const {
         std::lock_guard lock(mutex_);
         return commands_;
@@ -79,76 +74,63 @@ public:
     bool stalling() const { return stalling_; }
 
 private:
-    static int ListenLoopback(int* port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        if (port) *port = ntohs(a.sin_port);
-        return fd;
-    }
-    static bool Readable(int fd, int ms) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, ms) > 0;
-    }
-    static void Send(int fd, const std::string& text) {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            ssize_t n = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-            if (n <= 0) return;
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    void Reply(int fd, const std::string& text) { Send(fd, text + "\r\n"); }
-    void SendData(int fd, std::string_view content) {
+    static void Reply(TestSocket& control, const std::string& text) { control.sendAll(text + "\r\n"); }
+    void SendData(TestSocket& data, std::string_view content) {
         if (options_.stallAfter && content.size() > *options_.stallAfter) {
-            Send(fd, std::string(content.substr(0, *options_.stallAfter)));
+            data.sendAll(content.substr(0, *options_.stallAfter));
             stalling_ = true;
-            while (!stop_ && !Readable(fd, 20)) {
+            while (!stop_ && !data.readable(20)) {
             }
             stalling_ = false;
             return;
         }
-        if (options_.chunkPause.count() == 0) return Send(fd, std::string(content));
+        if (options_.chunkPause.count() == 0) {
+            data.sendAll(content);
+            return;
+        }
         while (!content.empty() && !stop_) {
             auto chunk = content.substr(0, 4096);
-            if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(chunk.size())) return;
+            if (!data.sendAll(chunk)) return;
             content.remove_prefix(chunk.size());
             std::this_thread::sleep_for(options_.chunkPause);
+        }
+    }
+    // A connection to the address a PORT command named; none when it cannot be made.
+    static TestSocket ConnectTo(const std::string& host, int port) {
+        try {
+            return TestSocket::Connect(host, port);
+        } catch (const std::runtime_error&) {
+            return {};
         }
     }
 
     void Serve() {
         while (!stop_) {
-            if (!Readable(listener_, 20)) continue;
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            TestSocket control = listener_.accept(20);
+            if (!control) continue;
             ++started_;
-            Session(fd);
-            ::close(fd);
+            Session(control);
+            control.close();
             ++ended_;
         }
     }
 
     // One control connection, until the client closes it or says QUIT.
-    void Session(int fd) {
-        Reply(fd, options_.greeting);
+    void Session(TestSocket& control) {
+        Reply(control, options_.greeting);
         std::string buffer;
-        sockaddr_in active{};
-        int passive = -1;
+        std::string activeHost;
+        int activePort = 0;
+        std::optional<TestListener> passive;
         bool pendingTransfer = false;
         std::size_t restartAt = 0;
-        int early = -1;  // a data connection made at PORT
+        TestSocket early;  // a data connection made at PORT
         while (!stop_) {
             auto end = buffer.find("\r\n");
             if (end == std::string::npos) {
-                if (!Readable(fd, 20)) continue;
+                if (!control.readable(20)) continue;
                 char chunk[1024];
-                ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+                const long n = control.receive(chunk, sizeof chunk);
                 if (n <= 0) break;
                 buffer.append(chunk, static_cast<std::size_t>(n));
                 continue;
@@ -162,119 +144,104 @@ private:
             std::string verb = line.substr(0, line.find(' '));
             std::string arg = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : "";
             if (auto it = options_.replies.find(verb); it != options_.replies.end()) {
-                if (!it->second.empty()) Reply(fd, it->second);
+                if (!it->second.empty()) Reply(control, it->second);
                 continue;
             }
             if (verb == "QUIT") {
-                Reply(fd, "221 Goodbye.");
+                Reply(control, "221 Goodbye.");
                 break;
             } else if (verb == "SYST") {
-                Reply(fd, "215 UNIX Type: L8");
+                Reply(control, "215 UNIX Type: L8");
             } else if (verb == "FEAT") {
-                Reply(fd, "211-Features:\r\n SIZE\r\n EPSV\r\n PASV\r\n211 End");
+                Reply(control, "211-Features:\r\n SIZE\r\n EPSV\r\n PASV\r\n211 End");
             } else if (verb == "USER") {
-                Reply(fd, "331 Password required.");
+                Reply(control, "331 Password required.");
             } else if (verb == "PASS") {
-                Reply(fd, arg == options_.password ? "230 Logged in." : "530 Login incorrect.");
+                Reply(control, arg == options_.password ? "230 Logged in." : "530 Login incorrect.");
             } else if (verb == "TYPE") {
-                Reply(fd, "200 Type set to " + arg + ".");
+                Reply(control, "200 Type set to " + arg + ".");
             } else if (verb == "SIZE") {
                 auto f = options_.files.find(arg);
-                Reply(fd, f == options_.files.end() ? "550 No such file." : "213 " + std::to_string(f->second.size()));
+                Reply(control, f == options_.files.end() ? "550 No such file." : "213 " + std::to_string(f->second.size()));
             } else if (verb == "REST" && options_.rest) {
                 restartAt = std::stoul(arg);
-                Reply(fd, "350 Restarting at " + arg + ".");
+                Reply(control, "350 Restarting at " + arg + ".");
             } else if (verb == "PORT") {
                 if (options_.refusePort) {
-                    Reply(fd, "500 Illegal PORT command.");
+                    Reply(control, "500 Illegal PORT command.");
                     continue;
                 }
                 unsigned h[6] = {};
                 std::sscanf(arg.c_str(), "%u,%u,%u,%u,%u,%u", &h[0], &h[1], &h[2], &h[3], &h[4], &h[5]);
-                active = {};
-                active.sin_family = AF_INET;
-                active.sin_addr.s_addr = htonl(h[0] << 24 | h[1] << 16 | h[2] << 8 | h[3]);
-                active.sin_port = htons(static_cast<std::uint16_t>(h[4] * 256 + h[5]));
-                if (passive >= 0) ::close(passive);
-                passive = -1;
-                if (options_.connectAtPort) {
-                    if (early >= 0) ::close(early);
-                    early = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    ::connect(early, reinterpret_cast<sockaddr*>(&active), sizeof active);
-                }
-                Reply(fd, "200 PORT command successful.");
+                activeHost = std::to_string(h[0]) + "." + std::to_string(h[1]) + "." + std::to_string(h[2]) + "." +
+                             std::to_string(h[3]);
+                activePort = static_cast<int>(h[4] * 256 + h[5]);
+                passive.reset();
+                if (options_.connectAtPort) early = ConnectTo(activeHost, activePort);
+                Reply(control, "200 PORT command successful.");
             } else if (verb == "EPSV" || verb == "PASV") {
                 if (verb == "EPSV" ? !options_.epsv : !options_.pasv) {
-                    Reply(fd, "500 Not understood.");
+                    Reply(control, "500 Not understood.");
                     continue;
                 }
-                if (passive >= 0) ::close(passive);
-                int p = 0;
-                passive = ListenLoopback(&p);
+                passive.emplace("127.0.0.1");
+                const int p = passive->port();
                 if (verb == "EPSV")
-                    Reply(fd, "229 Entering Extended Passive Mode (|||" + std::to_string(p) + "|)");
+                    Reply(control, "229 Entering Extended Passive Mode (|||" + std::to_string(p) + "|)");
                 else
-                    Reply(fd, "227 Entering Passive Mode (127,0,0,1," + std::to_string(p / 256) + "," +
+                    Reply(control, "227 Entering Passive Mode (127,0,0,1," + std::to_string(p / 256) + "," +
                                   std::to_string(p % 256) + ").");
             } else if (verb == "LIST" || verb == "RETR") {
                 std::string content = options_.listing;
                 if (verb == "RETR") {
                     auto f = options_.files.find(arg);
                     if (f == options_.files.end()) {
-                        Reply(fd, "550 No such file.");
+                        Reply(control, "550 No such file.");
                         continue;
                     }
                     content = f->second.substr(std::min(restartAt, f->second.size()));
                 }
                 restartAt = 0;
-                if (passive < 0 && options_.stuckConnecting) {
+                if (!passive && options_.stuckConnecting) {
                     pendingTransfer = true;
                     continue;
                 }
-                Reply(fd, "150 Opening data connection.");
-                int data = std::exchange(early, -1);
-                if (data >= 0) {
-                } else if (passive >= 0) {
-                    if (Readable(passive, 5000)) data = ::accept4(passive, nullptr, nullptr, SOCK_CLOEXEC);
-                    ::close(passive);
-                    passive = -1;
+                Reply(control, "150 Opening data connection.");
+                TestSocket data = std::exchange(early, TestSocket());
+                if (data) {
+                } else if (passive) {
+                    data = passive->accept(5000);
+                    passive.reset();
                 } else if (options_.neverConnect) {
                     pendingTransfer = true;
                     continue;
-                } else if (active.sin_family == AF_INET) {
-                    data = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                    if (::connect(data, reinterpret_cast<sockaddr*>(&active), sizeof active) != 0) {
-                        ::close(data);
-                        data = -1;
-                    }
+                } else if (!activeHost.empty()) {
+                    data = ConnectTo(activeHost, activePort);
                 }
-                if (data < 0) {
-                    Reply(fd, "425 Cannot open data connection.");
+                if (!data) {
+                    Reply(control, "425 Cannot open data connection.");
                     continue;
                 }
                 SendData(data, content);
-                ::close(data);
-                Reply(fd, verb == "RETR" ? options_.retrFinalReply : "226 Transfer complete.");
+                data.close();
+                Reply(control, verb == "RETR" ? options_.retrFinalReply : "226 Transfer complete.");
             } else if (verb == "ABOR") {
                 if (!options_.answerAbor) continue;
                 if (pendingTransfer) {
-                    Reply(fd, "426 Connection closed; transfer aborted.");
-                    Reply(fd, "226 ABOR command successful.");
+                    Reply(control, "426 Connection closed; transfer aborted.");
+                    Reply(control, "226 ABOR command successful.");
                 } else {
-                    Reply(fd, "225 No transfer to abort.");
+                    Reply(control, "225 No transfer to abort.");
                 }
                 pendingTransfer = false;
             } else {
-                Reply(fd, "502 Command not implemented.");
+                Reply(control, "502 Command not implemented.");
             }
         }
-        if (passive >= 0) ::close(passive);
-        if (early >= 0) ::close(early);
     }
 
     FakeFtpOptions options_;
-    int listener_ = -1;
-    int port_ = 0;
+    TestListener listener_;  // on 127.0.0.1
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<int> started_{0};

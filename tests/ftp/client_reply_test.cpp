@@ -1,5 +1,4 @@
 // Reading replies and the numbers inside them.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "ftp/client/Reply.h"
+#include "ftp/net/SocketHeaders.h"
 
 namespace quorvel::ftpclient {
 namespace {

@@ -2,12 +2,14 @@
 // connections in all and per address, the pause after a failed login that holds nobody else,
 // active data connections to the unspecified address, and a process out of descriptors.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "ftp/server/FtpServer.h"
 #include "tests/ftp/server_RawClient.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSocket.h"
 
 namespace quorvel::ftpserver {
 namespace {
@@ -54,6 +57,7 @@ struct Server {
     FtpServer server;
 };
 
+#ifndef _WIN32
 // The server in a child process allowed only `descriptors` open files, so that running out of
 // them touches nothing else. The child tells its port through a pipe and stops once the pipe
 // to it closes.
@@ -88,7 +92,8 @@ public:
         ::close(toChild[0]);
         toChild_ = UniqueFd(toChild[1]);
         UniqueFd fromChild(toParent[0]);
-        if (pid_ < 0 || !test::Readable(fromChild.get()) ||
+        pollfd ready{fromChild.get(), POLLIN, 0};
+        if (pid_ < 0 || ::poll(&ready, 1, test::kSocketWaitMs) != 1 ||
             ::read(fromChild.get(), &port_, sizeof port_) != sizeof port_)
             throw std::runtime_error("the capped server did not start");
     }
@@ -111,8 +116,12 @@ private:
     std::uint16_t port_ = 0;
     UniqueFd toChild_;
 };
+#endif
 
 TEST(ServerLimits, OutOfDescriptorsNewConnectionsAreRefusedNotLeftWaiting) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a cap on a process's open descriptors (setrlimit) is POSIX";
+#else
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizers' runtime probes memory through a pipe of its own, which fails once the server
     // has used up its descriptors, and then reports sound objects as invalid.
@@ -150,6 +159,7 @@ TEST(ServerLimits, OutOfDescriptorsNewConnectionsAreRefusedNotLeftWaiting) {
         loggedIn = true;
     }
     EXPECT_TRUE(loggedIn);
+#endif
 }
 
 TEST(ServerLimits, SilentConnectionsAreClosedBeforeAndAfterLogin) {
@@ -199,7 +209,7 @@ TEST(ServerLimits, FailedLoginPausesOnlyItsOwnConnection) {
     RawFtp player = host.connect("127.0.0.1");
     player.login();
     EXPECT_EQ(player.command("NOOP"), "200 NOOP Command successful.\r\n");
-    EXPECT_FALSE(test::Readable(guesser.fd(), 0));
+    EXPECT_FALSE(guesser.readable(0));
     EXPECT_EQ(guesser.reply(), "530 Not logged in.\r\n");
 }
 
@@ -208,16 +218,16 @@ TEST(ServerLimits, UnspecifiedActiveAddressMeansTheClient) {
     RawFtp ftp = host.connect();
     ftp.login();
     for (const bool extended : {false, true}) {
-        UniqueFd listener = OpenListener(SocketAddress::Any(AF_INET, 0), 1);
-        const int port = SocketAddress::LocalOf(listener.get()).port();
+        test::TestListener listener("0.0.0.0");
+        const int port = listener.port();
         const std::string command = extended ? "EPRT |1|0.0.0.0|" + std::to_string(port) + "|"
                                               : "PORT 0,0,0,0," + std::to_string(port / 256) + "," +
                                                     std::to_string(port % 256);
         EXPECT_EQ(ftp.command(command).substr(0, 4), "200 ") << command;
         EXPECT_EQ(ftp.command("NLST"), "125 Opening ASCII mode data connection for file list.\r\n");
-        ASSERT_TRUE(test::Readable(listener.get()));
-        UniqueFd data(::accept(listener.get(), nullptr, nullptr));
-        EXPECT_EQ(test::ReadToEnd(data.get()), "a.zip\r\n");
+        test::TestSocket data = listener.accept();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data.readToEnd(), "a.zip\r\n");
         EXPECT_EQ(ftp.reply(), "226 Closing data connection.\r\n");
     }
 }

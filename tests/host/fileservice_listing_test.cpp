@@ -2,12 +2,11 @@
 // and names that must never reach outside the upload folder.
 #include <array>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/host/service_Support.h"
+#include "tests/support/FileStamps.h"
 #include "tests/support/UtcTimeZone.h"
 
 namespace quorvel {
@@ -16,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void SetTimes(const fs::path& path, std::time_t modified) {
-    const timespec times[2] = {{modified, 0}, {modified, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    ASSERT_TRUE(test::SetStamps(path, modified, modified)) << path;
 }
 
 constexpr std::time_t k20090503 = 1241345730;  // 2009-05-03 10:15:30 UTC
@@ -32,7 +30,7 @@ protected:
         up.write("rw/a.zip", "in rw");
         fs::create_directory(up.path() / "ro");
         for (const char* name : {"a.zip", "b.zip", "rw/a.zip", "rw", "ro"}) SetTimes(up.path() / name, k20090503);
-        ::chmod((up.path() / "ro").c_str(), 0555);
+        test::SetWritable(up.path() / "ro", false);
         HostedFolder::SetUp();
     }
 
@@ -46,12 +44,15 @@ TEST_F(FileServiceListing, LongListingOfTheRoot) {
     test::RawFtp ftp = loggedIn();
     const auto t = Fetch(ftp, "LIST");
     EXPECT_EQ(t.preliminary, "125 Opening ASCII mode data connection for /bin/ls.\r\n");
+    // Wine keeps no read-only attribute on folders: "ro" is then listed as the writable one is.
+    const bool roKept = !test::OwnerMayWrite(up.path() / "ro");
     EXPECT_EQ(t.data,
               "total 2\r\n"
               "-r--r--r--   1 root     root         1025 May 03  2009 a.zip\r\n"
-              "-r--r--r--   1 root     root            0 May 03  2009 b.zip\r\n"
-              "dr-xr-xr-x   1 root     root          512 May 03  2009 ro\r\n"
-              "dr--r--r--   1 root     root          512 May 03  2009 rw\r\n");
+              "-r--r--r--   1 root     root            0 May 03  2009 b.zip\r\n" +
+                  std::string(roKept ? "dr-xr-xr-x" : "dr--r--r--") +
+                  "   1 root     root          512 May 03  2009 ro\r\n"
+                  "dr--r--r--   1 root     root          512 May 03  2009 rw\r\n");
     EXPECT_EQ(t.final, "226 Closing data connection.\r\n");
 
     const auto all = Fetch(ftp, "LIST -a");
@@ -102,9 +103,9 @@ TEST_F(FileServiceListing, FactsOfMlsdAndMlst) {
         Case{"MLST a.zip", "250-Begin\r\n  size=1025;type=file;modify=20090503101530; /a.zip\r\n250 End\r\n"},
         Case{"MLST rw\\a.zip", "250-Begin\r\n  size=5;type=file;modify=20090503101530; /rw/a.zip\r\n250 End\r\n"},
         Case{"MLST ro/", "250-Begin\r\n  size=0;type=dir;modify=20090503101530; /ro\r\n250 End\r\n"},
-        Case{"MLST missing", "550-System Error.  Code: 2.\r\n550 No such file or directory\r\n"},
     };
     for (const auto& [command, reply] : kCases) EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+    EXPECT_EQ(ftp.command("MLST missing"), test::SystemErrorReply("550", test::Fault::NoSuchFile));
     const std::string root = ftp.command("MLST");
     EXPECT_NE(root.find(";type=dir;"), std::string::npos);
     EXPECT_NE(root.find("; /\r\n250 End\r\n"), std::string::npos);
@@ -143,13 +144,17 @@ TEST_F(FileServiceListing, SizesAndDownloads) {
     EXPECT_EQ(Fetch(ftp, "RETR a.zip").data, std::string(25, 'z'));
 
     // Replies name the FTP path, never where the upload folder lies on the host.
-    EXPECT_EQ(Fetch(ftp, "RETR missing").preliminary, "550 Cannot open file \"/missing\". No such file or directory\r\n");
-    EXPECT_EQ(Fetch(ftp, "RETR rw").preliminary, "550 Cannot open file \"/rw\". Is a directory\r\n");
-    EXPECT_EQ(Fetch(ftp, "RETR //rw//../etc/passwd").preliminary,
-              "550 Cannot open file \"/etc/passwd\". No such file or directory\r\n");
+    const std::string noSuchFile = test::TextOf(test::Fault::NoSuchFile) + "\r\n";
+    EXPECT_EQ(Fetch(ftp, "RETR missing").preliminary, "550 Cannot open file \"/missing\". " + noSuchFile);
+    EXPECT_EQ(Fetch(ftp, "RETR rw").preliminary,
+              "550 Cannot open file \"/rw\". " + test::TextOf(test::Fault::IsAFolder) + "\r\n");
+    EXPECT_EQ(Fetch(ftp, "RETR //rw//../etc/passwd").preliminary, "550 Cannot open file \"/etc/passwd\". " + noSuchFile);
 }
 
 TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that a test cannot count on";
+#endif
     test::TempDir outside;
     outside.write("secret.zip", "secret");
     fs::create_directory_symlink(outside.path(), up.path() / "away");
@@ -183,7 +188,7 @@ TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
     EXPECT_EQ(ftp.reply(), noSuch);
     ftp.sendRaw(std::string("RETR a.zip\0\r\n", 13));
     EXPECT_EQ(ftp.reply().substr(0, 4), "425 ");  // no data connection was set up
-    UniqueFd channel = ftp.passive();
+    test::TestSocket channel = ftp.passive();
     ftp.sendRaw(std::string("RETR a.zip\0\r\n", 13));
     EXPECT_EQ(ftp.reply().substr(0, 4), "550 ");
 }
@@ -191,6 +196,9 @@ TEST_F(FileServiceListing, NothingOutsideTheUploadFolderIsReached) {
 // A name holding a line break would add lines of its own to a listing (a file that is not there,
 // of any size); such names are left out, and the rest is listed as usual.
 TEST_F(FileServiceListing, NamesWithLineBreaksAreLeftOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows allows no line breaks in names";
+#endif
     up.write("x\r\n-r--r--r--   1 root     root       999999 May 03  2009 fake.zip", "");
     up.write("y\nsize=999999;type=file;modify=20090503101530; fake.zip", "");
     up.write("z\rfake.zip", "");
@@ -218,11 +226,11 @@ TEST_F(FileServiceListing, EntryWithTimeBefore1980FailsItsFolderListing) {
     up.write("old/x.zip", "x");
     SetTimes(up.path() / "old/x.zip", 157766400);  // 1975-01-01
     test::RawFtp ftp = loggedIn();
-    const std::string osError = "System Error.  Code: 22.\r\n";
-    EXPECT_EQ(Fetch(ftp, "LIST old").preliminary, "450-" + osError + "450 Invalid argument\r\n");
-    EXPECT_EQ(Fetch(ftp, "MLSD old").preliminary, "550-" + osError + "550 Invalid argument\r\n");
-    EXPECT_EQ(ftp.command("STAT old"), "450-" + osError + "450 Invalid argument\r\n");
-    EXPECT_EQ(ftp.command("MLST old/x.zip"), "550-" + osError + "550 Invalid argument\r\n");
+    using test::Fault, test::SystemErrorReply;
+    EXPECT_EQ(Fetch(ftp, "LIST old").preliminary, SystemErrorReply("450", Fault::InvalidArgument));
+    EXPECT_EQ(Fetch(ftp, "MLSD old").preliminary, SystemErrorReply("550", Fault::InvalidArgument));
+    EXPECT_EQ(ftp.command("STAT old"), SystemErrorReply("450", Fault::InvalidArgument));
+    EXPECT_EQ(ftp.command("MLST old/x.zip"), SystemErrorReply("550", Fault::InvalidArgument));
 }
 
 TEST_F(FileServiceListing, StatusLines) {
@@ -235,7 +243,7 @@ TEST_F(FileServiceListing, StatusLines) {
               "      TYPE: BINARY, FORM: Nonprint; STRUcture: File; transfer MODE: STREAM\r\n"
               "      No Data Connection\r\n"
               "211 End of Status\r\n");
-    UniqueFd channel = ftp.passive();
+    test::TestSocket channel = ftp.passive();
     EXPECT_NE(ftp.command("STAT").find("      Data Connection Active\r\n"), std::string::npos);
 
     const std::string listing = ftp.command("STAT -a rw");
@@ -250,7 +258,7 @@ TEST_F(FileServiceListing, ConcurrentDownloadsOfOneFileAllSucceed) {
     const std::string big(8 << 20, 'q');
     up.write("big.zip", big);
     test::RawFtp first = loggedIn();
-    UniqueFd stalled = first.passive();
+    test::TestSocket stalled = first.passive();
     ASSERT_EQ(first.command("RETR big.zip"), "150 File status okay; about to open data connection.\r\n");
     // While the first download is open and unread, a second one and the size both work.
     test::RawFtp second = loggedIn();
@@ -258,7 +266,7 @@ TEST_F(FileServiceListing, ConcurrentDownloadsOfOneFileAllSucceed) {
     const auto t = Fetch(second, "RETR big.zip");
     EXPECT_EQ(t.final, "226 Closing data connection.\r\n");
     EXPECT_TRUE(t.data == big);
-    EXPECT_TRUE(test::ReadToEnd(stalled.get()) == big);
+    EXPECT_TRUE(stalled.readToEnd() == big);
     EXPECT_EQ(first.reply(), "226 Closing data connection.\r\n");
 }
 

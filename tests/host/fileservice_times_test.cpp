@@ -2,13 +2,13 @@
 // SITE ATTRIB, XCRC, XMD5, XSHA1, MD5 and MMD5, checksums checked against the system's tools.
 #include <array>
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/host/service_Support.h"
+#include "tests/support/FileStamps.h"
 #include "tests/support/UtcTimeZone.h"
 #include "tests/support/Process.h"
+#include "util/EntryTimes.h"
 
 namespace quorvel {
 namespace {
@@ -16,24 +16,12 @@ namespace {
 constexpr std::time_t k20090503_101531 = 1241345731;  // an odd second
 constexpr std::time_t k20100101_120000 = 1262347200;
 
-struct Times {
-    std::time_t access, modified;
-};
+using test::OwnerMayWrite;
 
-Times TimesOf(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {0, 0};
-    return {st.st_atim.tv_sec, st.st_mtim.tv_sec};
-}
+test::Stamps TimesOf(const std::filesystem::path& path) { return test::StampsOf(path); }
 
 void SetTimes(const std::filesystem::path& path, std::time_t access, std::time_t modified) {
-    const timespec times[2] = {{access, 0}, {modified, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-bool OwnerMayWrite(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+    ASSERT_TRUE(test::SetStamps(path, access, modified)) << path;
 }
 
 class FileServiceTimes : public test::HostedFolder {
@@ -49,7 +37,7 @@ protected:
     }
     // Replies name the FTP path, never where the upload folder lies on the host.
     static std::string openError(const std::string& relative) {
-        return "Cannot open file \"/" + relative + "\". No such file or directory";
+        return "Cannot open file \"/" + relative + "\". " + test::TextOf(test::Fault::NoSuchFile);
     }
 
     std::filesystem::path a, b;
@@ -68,15 +56,15 @@ TEST_F(FileServiceTimes, ModificationTimeQueries) {
     SetTimes(up.path() / "20100101120000 x.zip", k20100101_120000, k20100101_120000);
     up.write("old.zip", "old");
     SetTimes(up.path() / "old.zip", 157766400, 157766400);  // 1975
-    static constexpr std::array kSteps{
-        Step{"MDTM a.zip", "213 20090503101530\r\n"},  // the odd second is cut to an even one
-        Step{"MDTM /sub/../a.zip", "213 20090503101530\r\n"},
-        Step{"MDTM 20100101120000 x.zip", "213 20100101120000\r\n"},
-        Step{"MDTM missing", "550-System Error.  Code: 2.\r\n550 No such file or directory\r\n"},
-        Step{"MDTM sub", "550-System Error.  Code: 21.\r\n550 Is a directory\r\n"},
-        Step{"MDTM old.zip", "550-System Error.  Code: 22.\r\n550 Invalid argument\r\n"},
+    const std::vector<std::pair<std::string, std::string>> steps{
+        {"MDTM a.zip", "213 20090503101530\r\n"},  // the odd second is cut to an even one
+        {"MDTM /sub/../a.zip", "213 20090503101530\r\n"},
+        {"MDTM 20100101120000 x.zip", "213 20100101120000\r\n"},
+        {"MDTM missing", test::SystemErrorReply("550", test::Fault::NoSuchFile)},
+        {"MDTM sub", test::SystemErrorReply("550", test::Fault::IsAFolder)},
+        {"MDTM old.zip", test::SystemErrorReply("550", test::Fault::InvalidArgument)},
     };
-    for (const auto& [command, reply] : kSteps) EXPECT_EQ(ftp.command(std::string(command)), reply) << command;
+    for (const auto& [command, reply] : steps) EXPECT_EQ(ftp.command(command), reply) << command;
 }
 
 TEST_F(FileServiceTimes, ModificationTimeSetters) {
@@ -123,8 +111,18 @@ TEST_F(FileServiceTimes, AccessAndCreationTimes) {
     EXPECT_EQ(TimesOf(a).access, k20100101_120000);
     EXPECT_EQ(TimesOf(a).modified, k20090503_101531);  // only the access time changed
 
-    // The creation time cannot be set on this platform: refused, never pretended, nothing changes.
     SetTimes(a, k20090503_101531, k20090503_101531);
+    if (EntryTimesWriter::CanSetCreation()) {
+        // Windows: the creation time is set, and the others only where they are named.
+        EXPECT_EQ(ftp.command("MFCT 20100101120000 a.zip"), "213 CreateTime=20100101120000 /a.zip\r\n");
+        EXPECT_EQ(ftp.command("MFF Create=20100101120000; a.zip"), "213 Create=20100101120000; /a.zip\r\n");
+        EXPECT_EQ(TimesOf(a).modified, k20090503_101531);
+        EXPECT_EQ(ftp.command("SITE UTIME a.zip 20100101120000 20100101120000 20100101120000 UTC"),
+                  "200 CHMOD command successful.\r\n");
+        EXPECT_EQ(TimesOf(a).modified, k20100101_120000);
+        return;
+    }
+    // The creation time cannot be set on this platform: refused, never pretended, nothing changes.
     EXPECT_EQ(ftp.command("MFCT 20100101120000 a.zip"), "550 File Operation Aborted\r\n");
     EXPECT_EQ(ftp.command("MFF Create=20100101120000; a.zip"), "550 File Operation Aborted\r\n");
     EXPECT_EQ(ftp.command("SITE UTIME a.zip 20100101120000 20100101120000 20100101120000 UTC"),
@@ -137,10 +135,10 @@ TEST_F(FileServiceTimes, AccessAndCreationTimes) {
 TEST_F(FileServiceTimes, ReadOnlyFileKeepsItsTimes) {
     // The setters change times through write access: a read-only file refuses it and keeps its
     // times, without error; a read-only folder still takes them.
-    ASSERT_EQ(::chmod(a.c_str(), 0444), 0);
+    test::SetWritable(a, false);
     const auto ro = up.path() / "ro";
     std::filesystem::create_directory(ro);
-    ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
+    test::SetWritable(ro, false);
     test::RawFtp ftp = loggedIn();
     struct Case {
         std::string_view command, reply;
@@ -165,7 +163,7 @@ TEST_F(FileServiceTimes, ReadOnlyFileKeepsItsTimes) {
         EXPECT_EQ(TimesOf(a).modified, k20090503_101531) << command;
         EXPECT_EQ(TimesOf(ro).modified, folderChanges ? k20100101_120000 : k20090503_101531) << command;
     }
-    ASSERT_EQ(::chmod(ro.c_str(), 0755), 0);
+    test::SetWritable(ro, true);
 }
 
 TEST_F(FileServiceTimes, Attributes) {
@@ -195,6 +193,9 @@ TEST_F(FileServiceTimes, Attributes) {
 }
 
 TEST_F(FileServiceTimes, ChecksumsAgreeWithTheSystemTools) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the sums are checked against Linux's md5sum, sha1sum and Python";
+#endif
     test::TempDir scratch;
     const auto tail = scratch.write("tail", test::ReadFile(a).substr(1000));
     const auto middle = scratch.write("middle", test::ReadFile(a).substr(10, 90));
@@ -227,7 +228,7 @@ TEST_F(FileServiceTimes, ChecksumsAgreeWithTheSystemTools) {
         {"MD5 a.zip", "251 " + tool("md5sum", a)},
         {"MMD5 a.zip, b.zip", "252 a.zip " + tool("md5sum", a) + ",b.zip " + tool("md5sum", b)},
         {"XCRC missing", "550 " + openError("missing")},
-        {"XSHA1 sub", "550 Cannot open file \"/sub\". Is a directory"},
+        {"XSHA1 sub", "550 Cannot open file \"/sub\". " + test::TextOf(test::Fault::IsAFolder)},
         {"MD5 missing", "504 " + openError("missing")},
         {"MMD5 a.zip,missing", "504 " + openError("missing")},
         {"XCRC", "501 Error in parameters to XCRC"},
@@ -240,7 +241,7 @@ TEST_F(FileServiceTimes, FileBeingDownloadedStaysAvailable) {
     const std::string big(8 << 20, 'd');
     const auto file = up.write("big.zip", big);
     test::RawFtp downloader = loggedIn();
-    UniqueFd stalled = downloader.passive();
+    test::TestSocket stalled = downloader.passive();
     ASSERT_EQ(downloader.command("RETR big.zip"), "150 File status okay; about to open data connection.\r\n");
 
     test::RawFtp other = loggedIn();
@@ -248,7 +249,7 @@ TEST_F(FileServiceTimes, FileBeingDownloadedStaysAvailable) {
     EXPECT_EQ(other.command("MDTM big.zip").substr(0, 4), "213 ");
     EXPECT_EQ(other.command("MFMT 20100101120000 big.zip"), "213 Modify=20100101120000 /big.zip\r\n");
     EXPECT_EQ(TimesOf(file).modified, k20100101_120000);
-    EXPECT_TRUE(test::ReadToEnd(stalled.get()) == big);
+    EXPECT_TRUE(stalled.readToEnd() == big);
     EXPECT_EQ(downloader.reply(), "226 Closing data connection.\r\n");
 }
 

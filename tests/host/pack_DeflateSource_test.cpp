@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "host/ZipWriter.h"
+#include "tests/host/pack_Support.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -80,6 +81,14 @@ TEST(DeflatePieces, ArchivesOfFilesSpanningSeveralPiecesOpenInTheCommonTools) {
     const auto small = dir.write("game/Other/big.pbo", "tiny");
     const std::string archive = (dir.path() / "big.pbo.zip").string();
     WriteZipArchive(archive, {{file.string(), "AddOns/big.pbo"}, {small.string(), "Other/big.pbo"}});
+#ifdef _WIN32
+    // The common tools are Linux programs: libzip reads every entry back and checks its CRC.
+    EXPECT_TRUE(test::ArchiveTestsSound(archive));
+    const std::string entries = test::ZipfileListing(archive);
+    EXPECT_NE(entries.find("AddOns/big.pbo 8 "), std::string::npos) << entries;
+    EXPECT_NE(entries.find(" True " + std::to_string(big.size()) + "\n"), std::string::npos) << entries;
+    return;
+#endif
 
     const auto unzip = test::Run({"unzip", "-tq", archive});
     EXPECT_EQ(unzip.exitCode, 0) << unzip.out << unzip.err;
@@ -130,6 +139,16 @@ TEST(DeflatePieces, OnlyLargeFilesWhoseSamplesDoNotShrinkAreStoredWithoutAnAttem
     // Every entry comes out whole, stored where Deflate could not shrink it, in every tool.
     const std::string archive = (dir.path() / "a.zip").string();
     WriteZipArchive(archive, inputs);
+#ifdef _WIN32
+    // The common tools are Linux programs: libzip reads every entry back and checks its CRC.
+    EXPECT_TRUE(test::ArchiveTestsSound(archive));
+    const std::string entries = test::ZipfileListing(archive);
+    for (const auto& [label, data, worth] : cases) {
+        const bool shrinks = label != std::string("large noise") && label != std::string("small noise") && !data.empty();
+        EXPECT_NE(entries.find(label + std::string(shrinks ? " 8 " : " 0 ")), std::string::npos) << label << "\n" << entries;
+    }
+    return;
+#endif
     for (const auto& check : std::vector<std::vector<std::string>>{
              {"unzip", "-tq", archive}, {"7z", "t", archive}, {test::kDebianPython, "-m", "zipfile", "-t", archive}}) {
         const auto r = test::Run(check);

@@ -4,12 +4,12 @@
 
 #include <fstream>
 #include <map>
-#include <sys/stat.h>
 
 #include "inventory/ListFiles.h"
 #include "tests/host/pack_Support.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "util/FileIdentity.h"
 
 namespace quorvel {
 namespace {
@@ -43,14 +43,11 @@ protected:
         if (keep) argv.push_back("--keep-unchanged");
         return test::Run(argv, work.string());
     }
-    // Inode of every file in the upload folder: a kept archive keeps its own.
-    std::map<std::string, ino_t> files() const {
-        std::map<std::string, ino_t> found;
-        for (const auto& entry : fs::directory_iterator(upload)) {
-            struct stat st {};
-            ::stat(entry.path().c_str(), &st);
-            found[entry.path().filename().string()] = st.st_ino;
-        }
+    // Identity (inode, file index) of every file in the upload folder: a kept archive keeps its own.
+    std::map<std::string, std::uint64_t> files() const {
+        std::map<std::string, std::uint64_t> found;
+        for (const auto& entry : fs::directory_iterator(upload))
+            found[entry.path().filename().string()] = IdentityOf(entry.path().string()).value_or(FileIdentity{}).index;
         return found;
     }
 
@@ -122,8 +119,7 @@ TEST_F(KeepUnchanged, AnArchiveIsPackedAgainWhenAnythingButItsRecordTellsOfAChan
         const auto after = files();
         EXPECT_NE(after.at("a.pbo.zip"), before.at("a.pbo.zip"));
         EXPECT_EQ(after.at("b.pbo.zip"), before.at("b.pbo.zip"));
-        const auto t = test::Run({"unzip", "-tq", (upload / "a.pbo.zip").string()});
-        EXPECT_EQ(t.exitCode, 0) << t.out << t.err;
+        EXPECT_TRUE(test::ArchiveTestsSound(upload / "a.pbo.zip"));
     }
 }
 

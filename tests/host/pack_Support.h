@@ -1,16 +1,24 @@
 #pragma once
 // Helpers of the packing tests: a front end that records what the user would see, game-folder
-// fixtures with fixed modification times, and a look into archives through Python's zipfile.
+// fixtures with fixed modification times, and a look into archives through Python's zipfile
+// (libzip on Windows, where Python is not at hand).
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#endif
+
 #include "host/UploadFolder.h"
+#include "tests/support/FileStamps.h"
 #include "tests/support/Process.h"
+#include "util/FsPath.h"
 #include "util/Frontend.h"
 
 namespace quorvel::test {
@@ -41,20 +49,39 @@ public:
 // Sets a file's modification time to a UTC calendar time.
 inline void SetModified(const std::filesystem::path& file, int year, int month, int day, int hour, int minute,
                         int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    const timespec t{::timegm(&tm), 0};
-    const timespec times[2] = {t, t};
-    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    const std::int64_t t = UtcSeconds(year, month, day, hour, minute, second);
+    SetStamps(file, t, t);
 }
 
 // One line per entry: "name method y-m-d h:m:s crc-ok size", read by Python's zipfile.
 inline std::string ZipfileListing(const std::filesystem::path& archive) {
+#ifdef _WIN32
+    // The same lines through libzip. It gives the MS-DOS stamp as a local time_t, which local
+    // time turns back into the stamp's own fields.
+    int error = 0;
+    zip_t* zip = zip_open(Utf8Of(archive).c_str(), ZIP_RDONLY, &error);
+    if (!zip) return "libzip failed: " + std::to_string(error);
+    std::string out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string data(st.size, '\0');
+        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        const zip_int64_t got = file ? zip_fread(file, data.data(), data.size()) : -1;
+        if (file) zip_fclose(file);
+        const bool ok = got == static_cast<zip_int64_t>(data.size()) &&
+                        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())) == st.crc;
+        std::tm t{};
+        localtime_s(&t, &st.mtime);
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                      t.tm_hour, t.tm_min, t.tm_sec);
+        out += std::string(st.name) + " " + std::to_string(st.comp_method) + " " + stamp + " " + (ok ? "True" : "False") +
+               " " + std::to_string(st.size) + "\n";
+    }
+    zip_discard(zip);
+    return out;
+#endif
     static const char* kScript = R"(
 import sys, zipfile, zlib
 with zipfile.ZipFile(sys.argv[1]) as z:
@@ -65,6 +92,17 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 )";
     auto r = Run({kDebianPython, "-c", kScript, archive.string()});
     return r.exitCode == 0 ? r.out : "python failed: " + r.err;
+}
+
+// Whether every entry of the archive reads back whole with its CRC: by Info-ZIP's unzip, or by
+// libzip on Windows.
+inline bool ArchiveTestsSound(const std::filesystem::path& archive) {
+#ifdef _WIN32
+    const std::string listing = ZipfileListing(archive);
+    return !listing.empty() && listing.rfind("libzip failed", 0) != 0 && listing.find(" False ") == std::string::npos;
+#else
+    return Run({"unzip", "-tqq", archive.string()}).exitCode == 0;
+#endif
 }
 
 }  // namespace quorvel::test

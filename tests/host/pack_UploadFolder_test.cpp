@@ -13,6 +13,7 @@
 #include "tests/host/pack_Support.h"
 #include "tests/support/TempDir.h"
 #include "util/Errors.h"
+#include "util/FileOps.h"
 #include "util/TextLog.h"
 
 namespace quorvel {
@@ -146,6 +147,7 @@ TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
     const auto a = root.write("game/AddOns/a.pbo", Compressible(50000));
     const auto aOther = root.write("game/Mod/Sub/A.PBO", Compressible(3000));
     root.write("game/.hidden/a.pbo", "hidden folder");
+    SetHidden((root.path() / "game/.hidden").string(), true);  // a leading dot hides nothing on Windows
     root.write("game/Mod/.a.pbo", "hidden file, other name anyway");
     const auto b = root.write("game/Mod1/addons/b.pbo", Random(20000, 1));
     const auto c = root.write("game/Keys/c.bikey", "key");
@@ -155,7 +157,7 @@ TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
     test::SetModified(c, 2021, 7, 8, 9, 10, 11);
     root.write("upload/stale.zip", "removed by the run");
     root.write("upload/Sub/kept.txt", "subfolders survive");
-    root.write("upload/.hidden", "hidden files survive");
+    SetHidden(root.write("upload/.hidden", "hidden files survive").string(), true);
     Table({{"\\AddOns\\a.pbo", "KA"}, {"\\Mod1\\addons\\b.pbo", "KB"}, {"\\Keys\\c.bikey", "KC"}});
     TickAll();
     hosting.entries.setChecked(2, false);
@@ -173,11 +175,13 @@ TEST_F(PackTest, PacksEachTickedEntryIntoItsOwnArchive) {
               "Mod/Sub/A.PBO 8 2010-01-02 03:04:06 True 3000\n");
     EXPECT_EQ(test::ZipfileListing(upload / "b.pbo.zip"), "Mod1/addons/b.pbo 0 1999-12-31 23:59:58 True 20000\n");
     for (const char* archive : {"a.pbo.zip", "b.pbo.zip"}) {
-        EXPECT_EQ(test::Run({"unzip", "-tqq", (upload / archive).string()}).exitCode, 0) << archive;
+        EXPECT_TRUE(test::ArchiveTestsSound(upload / archive)) << archive;
+#ifndef _WIN32  // the other common tools, where they are at hand
         EXPECT_EQ(test::Run({"7z", "t", "-bso0", (upload / archive).string()}).exitCode, 0) << archive;
         const auto info = test::Run({"zipinfo", "-1", (upload / archive).string()});
         EXPECT_EQ(info.exitCode, 0);
         EXPECT_NE(info.out.find(archive[0] == 'a' ? "AddOns/a.pbo" : "Mod1/addons/b.pbo"), std::string::npos);
+#endif
     }
 
     EXPECT_EQ(uploadLog.lines(), (std::vector<std::string>{"\\AddOns\\a.pbo", "\\Mod1\\addons\\b.pbo"}));
@@ -230,7 +234,7 @@ TEST_F(PackTest, TwoEntriesWhoseFilesShareANameShareOneArchive) {
 TEST_F(PackTest, AllEntriesUntickedEmptiesTheFolderAndWritesAnEmptyServerList) {
     root.write("game/AddOns/a.pbo", "a");
     root.write("upload/old.pbo.zip", "old");
-    root.write("upload/.keep", "hidden");
+    SetHidden(root.write("upload/.keep", "hidden").string(), true);
     root.write("upload/sub/inner.zip", "in a subfolder");
     Table({{"\\AddOns\\a.pbo", "K"}});
     SyncList(local, hosting, ui);  // the only entry starts unticked
@@ -275,7 +279,7 @@ TEST_F(PackTest, AFailureStopsAtItsEntryAndLeavesNoHalfWrittenArchive) {
     // The entry before the failure is complete; nothing of those after it appears, not even
     // under a temporary name; busy mode has been left.
     EXPECT_EQ(Names(upload), (std::vector<std::string>{"a.pbo.zip"}));
-    EXPECT_EQ(test::Run({"unzip", "-tqq", (upload / "a.pbo.zip").string()}).exitCode, 0);
+    EXPECT_TRUE(test::ArchiveTestsSound(upload / "a.pbo.zip"));
     EXPECT_EQ(uploadLog.lines(), (std::vector<std::string>{"\\AddOns\\a.pbo"}));
     EXPECT_EQ(ui.archives, 1);
     EXPECT_TRUE(ui.messages.empty());
@@ -286,7 +290,7 @@ TEST_F(PackTest, AFailureStopsAtItsEntryAndLeavesNoHalfWrittenArchive) {
 TEST_F(PackTest, ShowFilesDeletesPlainFilesOnly) {
     root.write("upload/a.zip", "a");
     root.write("upload/notes.txt", "n");
-    root.write("upload/.hidden", "h");
+    SetHidden(root.write("upload/.hidden", "h").string(), true);
     root.write("upload/dir/inner", "i");
     uploadLog.append("old line");
     ShowFiles(uploadFolder, uploadLog);

@@ -10,6 +10,7 @@
 #include "host/WrittenArchives.h"
 #include "inventory/KeyCache.h"
 #include "tests/support/TempDir.h"
+#include "util/FileOps.h"
 
 namespace quorvel {
 namespace {
@@ -18,24 +19,36 @@ namespace fs = std::filesystem;
 
 const std::string kKey(32, 'A');
 
-// The per-user cache folder inside the test's own folder while the test runs.
+// The per-user cache folder inside the test's own folder while the test runs. Windows takes
+// that folder from the system, not from the environment: there the records stay in the user's
+// own cache, one file per upload folder, and the test removes them itself.
 class CacheHome {
 public:
-    explicit CacheHome(const fs::path& folder) {
+    explicit CacheHome([[maybe_unused]] const fs::path& folder) {
+#ifndef _WIN32
         if (const char* old = std::getenv("XDG_CACHE_HOME")) old_ = old;
         ::setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+#endif
     }
     ~CacheHome() {
+#ifndef _WIN32
         if (old_.empty()) {
             ::unsetenv("XDG_CACHE_HOME");
         } else {
             ::setenv("XDG_CACHE_HOME", old_.c_str(), 1);
         }
+#endif
     }
 
 private:
     std::string old_;
 };
+
+// Removes the records of an upload folder from the cache.
+void ForgetArchives(const fs::path& upload) {
+    std::error_code ec;
+    fs::remove(KeyCache::FileFor(upload.string(), "archives"), ec);
+}
 
 TEST(WrittenArchives, AnArchiveIsUnchangedOnlyWhileItStandsAsRecordedForTheSameKey) {
     struct Case {
@@ -54,7 +67,7 @@ TEST(WrittenArchives, AnArchiveIsUnchangedOnlyWhileItStandsAsRecordedForTheSameK
          }, kKey, false},
         {"replaced by a copy of itself", [](const fs::path& upload, const std::string&) {
              fs::copy_file(upload / "a.pbo.zip", upload / "copy");
-             fs::rename(upload / "copy", upload / "a.pbo.zip");
+             ASSERT_EQ(MoveReplacing((upload / "copy").string(), (upload / "a.pbo.zip").string()), 0);
          }, kKey, false},
         {"removed", [](const fs::path& upload, const std::string&) { fs::remove(upload / "a.pbo.zip"); }, kKey, false},
         {"cache lost", [](const fs::path&, const std::string& cacheFile) { fs::remove(cacheFile); }, kKey, false},
@@ -83,6 +96,7 @@ TEST(WrittenArchives, AnArchiveIsUnchangedOnlyWhileItStandsAsRecordedForTheSameK
         const WrittenArchives known = WrittenArchives::Load(upload.string());
         EXPECT_EQ(known.unchanged("a.pbo.zip", askedKey), unchanged);
         EXPECT_FALSE(known.unchanged("missing.zip", kKey));
+        ForgetArchives(upload);
     }
 }
 
@@ -96,6 +110,7 @@ TEST(WrittenArchives, NothingIsKnownOfAnotherUploadFolder) {
     written.save();
     EXPECT_TRUE(WrittenArchives::Load((dir.path() / "one").string()).unchanged("a.pbo.zip", kKey));
     EXPECT_FALSE(WrittenArchives::Load((dir.path() / "two").string()).unchanged("a.pbo.zip", kKey));
+    ForgetArchives(dir.path() / "one");
 }
 
 TEST(KeyCache, AFileJustWrittenIsRecordedUnlessItsTimesAreWholeSeconds) {

@@ -56,6 +56,9 @@ TEST(PackZipWriter, ACancelledArchiveLeavesNothingBehind) {
 }
 
 TEST(PackZipWriter, FilesByNameIgnoreLetterCaseAndTakeEachEntryNameOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in case and folder links are POSIX";
+#endif
     test::TempDir root;
     root.write("AddOns/x.pbo", "1");
     root.write("addons/X.pbo", "2");  // same entry name but for letter case: taken once

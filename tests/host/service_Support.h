@@ -5,9 +5,32 @@
 #include "host/HostingService.h"
 #include "tests/ftp/server_RawClient.h"
 #include "tests/support/TempDir.h"
+#include "util/Errors.h"
 #include "util/TextLog.h"
 
 namespace quorvel::test {
+
+// Failures of the system that replies pass on with its code and text, both the platform's own:
+// a folder opened as a file is "access denied" on Windows, a stamp before 1980 an invalid
+// parameter.
+enum class Fault { NoSuchFile, IsAFolder, InvalidArgument };
+
+inline int CodeOf(Fault fault) {
+#ifdef _WIN32
+    constexpr int kCodes[] = {2, 5, 87};  // ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER
+#else
+    constexpr int kCodes[] = {2, 21, 22};  // ENOENT, EISDIR, EINVAL
+#endif
+    return kCodes[static_cast<int>(fault)];
+}
+
+inline std::string TextOf(Fault fault) { return SystemErrorText(CodeOf(fault)); }
+
+// "550-System Error.  Code: 2.\r\n550 No such file or directory\r\n" for reply code 550.
+inline std::string SystemErrorReply(const std::string& code, Fault fault) {
+    return code + "-System Error.  Code: " + std::to_string(CodeOf(fault)) + ".\r\n" + code + " " + TextOf(fault) +
+           "\r\n";
+}
 
 class HostedFolder : public ::testing::Test {
 protected:
@@ -35,10 +58,10 @@ protected:
     };
     static Transfer Fetch(RawFtp& ftp, const std::string& command) {
         Transfer t;
-        UniqueFd channel = ftp.passive();
+        TestSocket channel = ftp.passive();
         t.preliminary = ftp.command(command);
         if (t.preliminary.rfind("1", 0) != 0) return t;
-        t.data = ReadToEnd(channel.get());
+        t.data = channel.readToEnd();
         t.final = ftp.reply();
         return t;
     }

@@ -1,12 +1,14 @@
 // "Start Server", "Stop Server", the server port text, and the login check with its log line.
 #include <gtest/gtest.h>
+#include <optional>
 #include <regex>
+#include <stdexcept>
 
-#include "ftp/net/SocketAddress.h"
 #include "host/HostingService.h"
 #include "tests/ftp/server_RawClient.h"
 #include "tests/host/service_Support.h"
 #include "tests/support/Process.h"
+#include "tests/support/TestSocket.h"
 #include "util/Errors.h"
 #include "util/TextLog.h"
 
@@ -57,7 +59,7 @@ TEST_F(ServiceControl, StartAndStopShowStatusAndLog) {
     EXPECT_TRUE(LogLine(lines[0], "Server created : "));
     EXPECT_TRUE(LogLine(lines[1], "Server created : "));
     EXPECT_TRUE(LogLine(lines[2], "Server Stopped : "));
-    EXPECT_THROW(test::RawConnect("127.0.0.1", service.listeningPort()), std::runtime_error);
+    EXPECT_THROW(test::TestSocket::Connect("127.0.0.1", service.listeningPort()), std::runtime_error);
 
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -113,9 +115,8 @@ TEST_F(ServiceControl, GuardsLeaveEverythingAsItWas) {
 }
 
 TEST_F(ServiceControl, PortInUseFailsAndStaysStopped) {
-    net::SocketAddress any = net::SocketAddress::Any(AF_INET, 0);
-    UniqueFd taken = net::OpenListener(any, 1);
-    setPort(std::to_string(net::SocketAddress::LocalOf(taken.get()).port()));
+    std::optional<test::TestListener> taken(std::in_place, "0.0.0.0");
+    setPort(std::to_string(taken->port()));
     try {
         start();
         FAIL() << "the port was taken";
@@ -134,9 +135,11 @@ TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
     int listening = 0;
     for (int i = 0; i < 20 && listening == 0; ++i) {
         const int candidate = test::FreePort();
-        UniqueFd probe = net::OpenListener(
-            net::SocketAddress::Any(AF_INET, static_cast<std::uint16_t>(candidate - 1)), 1);
-        if (probe) listening = candidate;
+        try {
+            test::TestListener probe("0.0.0.0", candidate - 1);
+            listening = candidate;
+        } catch (const std::runtime_error&) {
+        }
     }
     ASSERT_NE(listening, 0);
     setPort(std::to_string(listening));
@@ -144,15 +147,15 @@ TEST_F(ServiceControl, ActiveConnectionsComeFromPortBelowListeningPort) {
 
     test::RawFtp ftp("127.0.0.1", listening);
     ftp.login();
-    UniqueFd listener = net::OpenListener(net::SocketAddress::Any(AF_INET, 0), 1);
-    const int port = net::SocketAddress::LocalOf(listener.get()).port();
+    test::TestListener listener("0.0.0.0");
+    const int port = listener.port();
     EXPECT_EQ(ftp.command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256)),
               "200 PORT Command successful.\r\n");
     EXPECT_EQ(ftp.command("LIST"), "125 Opening ASCII mode data connection for /bin/ls.\r\n");
-    ASSERT_TRUE(test::Readable(listener.get()));
-    UniqueFd data(::accept(listener.get(), nullptr, nullptr));
-    EXPECT_EQ(net::SocketAddress::PeerOf(data.get()).port(), listening - 1);
-    EXPECT_EQ(test::ReadToEnd(data.get()), "total 0\r\n");
+    test::TestSocket data = listener.accept();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data.peerPort(), listening - 1);
+    EXPECT_EQ(data.readToEnd(), "total 0\r\n");
     EXPECT_EQ(ftp.reply(), "226 Closing data connection.\r\n");
 }
 

@@ -7,9 +7,9 @@
 #include <regex>
 #include <thread>
 
-#include "ftp/net/SocketAddress.h"
 #include "tests/host/service_Support.h"
 #include "tests/support/Process.h"
+#include "tests/support/TestSocket.h"
 
 namespace quorvel {
 namespace {
@@ -21,12 +21,14 @@ std::string Content(std::size_t size) {
     return s;
 }
 
-bool HaveIPv6Loopback() {
-    UniqueFd probe(::socket(AF_INET6, SOCK_STREAM, 0));
-    net::SocketAddress loopback6;
-    net::SocketAddress::Parse(AF_INET6, "::1", 0, loopback6);
-    return probe && ::bind(probe.get(), reinterpret_cast<sockaddr*>(&loopback6.storage), loopback6.length) == 0;
-}
+using test::HasIPv6Loopback;
+
+// The real clients here are Linux programs, which a Windows test program cannot start.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS(peer) GTEST_SKIP() << peer << " is a Linux peer"
+#else
+#define SKIP_ON_WINDOWS(peer)
+#endif
 
 class ServicePeers : public test::HostedFolder {
 protected:
@@ -40,6 +42,7 @@ protected:
 };
 
 TEST_F(ServicePeers, Curl) {
+    SKIP_ON_WINDOWS("curl");
     test::TempDir local;
     const std::string out = (local.path() / "out").string();
     struct Case {
@@ -72,7 +75,8 @@ TEST_F(ServicePeers, Curl) {
 }
 
 TEST_F(ServicePeers, CurlOverIPv6) {
-    if (!HaveIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
+    SKIP_ON_WINDOWS("curl");
+    if (!HasIPv6Loopback()) GTEST_SKIP() << "no IPv6 loopback here";
     const auto r = test::Run({"curl", "-s", "-S", "--max-time", "30",
                         "ftp://MyLogin:TeaKettles@[::1]:" + std::to_string(port) + "/a.zip"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -84,6 +88,7 @@ TEST_F(ServicePeers, CurlOverIPv6) {
 }
 
 TEST_F(ServicePeers, Lftp) {
+    SKIP_ON_WINDOWS("lftp");
     for (const char* passive : {"on", "off"}) {
         test::TempDir local;
         // Listed over LIST: lftp 4.9 takes fact lines that begin with "size=" for another format.
@@ -101,6 +106,7 @@ TEST_F(ServicePeers, Lftp) {
 }
 
 TEST_F(ServicePeers, PythonFtplib) {
+    SKIP_ON_WINDOWS("Python's ftplib");
     const std::string script = R"(
 import ftplib, hashlib, sys
 host, port, family = sys.argv[1], int(sys.argv[2]), sys.argv[3]
@@ -137,7 +143,7 @@ for passive in (True, False):
                              "RETR " + md5 + "\n"
                              "REST " + std::to_string(content.size() - 1000) + "\n";
     std::vector<std::string> hosts{"127.0.0.1"};
-    if (HaveIPv6Loopback()) hosts.push_back("::1");
+    if (HasIPv6Loopback()) hosts.push_back("::1");
     for (const auto& host : hosts) {
         const auto r = test::Run({test::kDebianPython, "-c", script, host, std::to_string(port), "x"}, {},
                            std::chrono::seconds(60));
@@ -191,6 +197,7 @@ protected:
 };
 
 TEST_F(ServeCommand, ServesUntilTerminated) {
+    SKIP_ON_WINDOWS("curl (and a stop by signal)");
     up.write("a.zip", "zipped");
     const auto passwordFile = secrets.write("password", "s3cret pass\r\nsecond line ignored\n");
     for (int signal : {SIGTERM, SIGINT}) {
@@ -216,8 +223,8 @@ TEST_F(ServeCommand, ServesUntilTerminated) {
 }
 
 TEST_F(ServeCommand, PortThatCannotBeOpened) {
-    UniqueFd taken = net::OpenListener(net::SocketAddress::Any(AF_INET, 0), 1);
-    const int port = net::SocketAddress::LocalOf(taken.get()).port();
+    test::TestListener taken("0.0.0.0");
+    const int port = taken.port();
     const auto r = test::Run({QUORVEL_CLI_PATH, "serve", up.str(), "--port", std::to_string(port)}, {},
                        std::chrono::seconds(20));
     EXPECT_EQ(r.exitCode, 1);

@@ -1,11 +1,14 @@
 #include "inventory/AddonKeys.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include "tests/support/TempDir.h"
+#include "util/EntryTimes.h"
 #include "util/FileMD5.h"
 
 namespace quorvel {
@@ -16,11 +19,20 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kHour = 3600LL * 1'000'000'000;
 constexpr const char* kWrongKey = "00000000000000000000000000000000";
 
-// Each test keeps its caches in a folder of its own.
+// Each test keeps its caches in a folder of its own. Windows takes the user's cache folder from
+// the system, not from the environment: there the test's game folder gets a cache file of its
+// own in it, which the test removes.
 class AddonKeysTest : public ::testing::Test {
 protected:
+#ifdef _WIN32
+    ~AddonKeysTest() override {
+        std::error_code ec;
+        fs::remove(KeyCache::FileFor(game.str()), ec);
+    }
+#else
     AddonKeysTest() { ::setenv("XDG_CACHE_HOME", cacheHome.str().c_str(), 1); }
     ~AddonKeysTest() override { ::unsetenv("XDG_CACHE_HOME"); }
+#endif
 
     std::vector<std::string> make(int count) const {
         std::vector<std::string> paths;
@@ -61,12 +73,20 @@ TEST_F(AddonKeysTest, AFileRewrittenWithItsSizeAndModificationTimeIsReadAgain) {
     const auto paths = make(3);
     scan(paths, false);
     // Same length, other bytes, and the old modification time put back: only the change time tells.
+    const std::string content = test::ReadFile(paths[1]);
+#ifdef _WIN32
+    const std::optional<FileTime> modified = EntryTimesWriter(paths[1]).modified();
+    ASSERT_TRUE(modified);
+    game.write("m/f1.pbo", std::string(content.size(), '#'));
+    EntryTimesWriter restore(paths[1]);
+    ASSERT_TRUE(restore && restore.set(nullptr, nullptr, &*modified));
+#else
     struct stat before {};
     ASSERT_EQ(::stat(paths[1].c_str(), &before), 0);
-    const std::string content = test::ReadFile(paths[1]);
     game.write("m/f1.pbo", std::string(content.size(), '#'));
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, paths[1].c_str(), times, 0), 0);
+#endif
 
     std::size_t fromCache = 0;
     EXPECT_EQ(scan(paths, false, &fromCache), truth(paths));

@@ -4,7 +4,11 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <string_view>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include "inventory/AddonFiles.h"
 #include "tests/inventory/RecordingFrontend.h"
@@ -85,6 +89,9 @@ TEST_F(AddonScan, AClosedWindowEndsTheScanAfterTheCurrentFileWithoutFurtherSteps
 }
 
 TEST_F(AddonScan, ExclusionsCompareLetterCaseWhilePatternsIgnoreIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names that differ only in case, and hidden dot names, are POSIX";
+#endif
     struct Case {
         const char* path;  // below the game folder; a trailing "/" makes a folder
         bool listed;
@@ -235,12 +242,18 @@ TEST_F(AddonScan, GameFolderCheck) {
 TEST_F(AddonScan, AFileThatCannotBeOpenedEndsTheScanOnItsRow) {
     struct Case {
         const char* kind;
-        const char* reason;
+        std::string reason;
     };
-    static constexpr std::array kCases{
+#ifdef _WIN32
+    // No FIFOs, and links need a privilege: a file another handle holds without sharing cannot
+    // be opened either.
+    const std::array kCases{Case{"held file", SystemErrorText(ERROR_SHARING_VIOLATION)}};
+#else
+    const std::array kCases{
         Case{"pipe", "Invalid argument"},
         Case{"dangling link", "No such file or directory"},
     };
+#endif
     for (const auto& [kind, reason] : kCases) {
         SCOPED_TRACE(kind);
         test::TempDir root;
@@ -248,10 +261,20 @@ TEST_F(AddonScan, AFileThatCannotBeOpenedEndsTheScanOnItsRow) {
         root.write("good.pbo", "abc");
         root.write("later.bikey", "");
         const fs::path bad = root.path() / "bad.bisign";
+#ifdef _WIN32
+        root.write("bad.bisign", "");
+        const HANDLE held = CreateFileW(bad.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const struct Closer {
+            HANDLE handle;
+            ~Closer() { CloseHandle(handle); }
+        } closer{held};
+#else
         if (std::string_view(kind) == "pipe")
             ASSERT_EQ(::mkfifo(bad.c_str(), 0644), 0);
         else
             fs::create_symlink(root.path() / "gone", bad);
+#endif
 
         LocalAddonList other;
         test::RecordingFrontend recorder;
@@ -294,6 +317,9 @@ TEST_F(AddonScan, RowsKeepTheWalkOrderAndEachFileItsOwnKey) {
 }
 
 TEST_F(AddonScan, LinkedFoldersAreEnteredButNeverInACircle) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that a test cannot count on";
+#endif
     put("AddOns/a.pbo");
     dir.write("elsewhere/b.pbo", "");
     fs::create_directory_symlink(game, game / "AddOns" / "back");

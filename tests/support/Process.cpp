@@ -1,162 +1,24 @@
+// What the child-process helpers share on every platform: ports on loopback.
 #include "tests/support/Process.h"
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+
+#include "tests/support/TestSocket.h"
 
 namespace quorvel::test {
 
-namespace {
-
-std::vector<char*> Argv(const std::vector<std::string>& argv) {
-    std::vector<char*> out;
-    for (const auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
-    out.push_back(nullptr);
-    return out;
-}
-
-std::string TempName() {
-    char name[] = "/tmp/quorvel-proc-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    return name;
-}
-
-std::string Slurp(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
-RunResult Run(const std::vector<std::string>& argv, const std::string& workdir, std::chrono::seconds timeout,
-              const std::string& input) {
-    std::string outFile = TempName(), errFile = TempName(), inFile = TempName();
-    { std::ofstream(inFile, std::ios::binary) << input; }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-        int in = open(inFile.c_str(), O_RDONLY), out = open(outFile.c_str(), O_WRONLY),
-            err = open(errFile.c_str(), O_WRONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setpgid(0, 0);
-        auto args = Argv(argv);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    result.out = Slurp(outFile);
-    result.err = Slurp(errFile);
-    std::remove(outFile.c_str());
-    std::remove(errFile.c_str());
-    std::remove(inFile.c_str());
-    return result;
-}
-
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::string& workdir) {
-    outFile_ = TempName();
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-        int out = open(outFile_.c_str(), O_WRONLY);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setpgid(0, 0);
-        auto args = Argv(argv);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-}
-
-bool BackgroundProcess::running() {
-    if (reaped_) return false;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-    return !reaped_;
-}
-
-int BackgroundProcess::stop(int signal, std::chrono::seconds timeout) {
-    if (!reaped_) {
-        kill(pid_, signal);
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!reaped_) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status_, 0);
-            reaped_ = true;
-            return -1;
-        }
-    }
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-}
-
-BackgroundProcess::~BackgroundProcess() {
-    if (pid_ > 0) stop(SIGTERM, std::chrono::seconds(5));
-    if (pid_ > 0) kill(-pid_, SIGKILL);  // anything the child left in its group
-    std::remove(outFile_.c_str());
-}
-
-std::string BackgroundProcess::output() const { return Slurp(outFile_); }
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+int FreePort() { return TestListener("127.0.0.1", 0).port(); }
 
 bool WaitForPort(int port, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        if (ok) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        try {
+            TestSocket::Connect("127.0.0.1", port);
+            return true;
+        } catch (const std::runtime_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     return false;
 }

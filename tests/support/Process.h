@@ -2,8 +2,9 @@
 // Child processes for tests: run to completion with captured output, or keep running in the
 // background until the object goes away (then it is terminated and reaped).
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace quorvel::test {
@@ -26,17 +27,21 @@ public:
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    std::int64_t pid() const { return pid_; }
     // Everything the process wrote to standard output so far (it goes to a temp file).
     std::string output() const;
-    // Sends `signal` and waits up to `timeout` for the exit; returns the exit code or -1.
+    // Sends `signal` and waits up to `timeout` for the exit; returns the exit code or -1. Windows
+    // has no signals to send: there the process is ended at once (-1) unless it has exited.
     int stop(int signal, std::chrono::seconds timeout = std::chrono::seconds(10));
     bool running();
 
 private:
-    pid_t pid_ = -1;
+    std::int64_t pid_ = -1;
     bool reaped_ = false;
     int status_ = 0;
+#ifdef _WIN32
+    void* process_ = nullptr;  // the child's handle
+#endif
     std::string outFile_;
 };
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "util/FsPath.h"
+
 namespace quorvel::test {
 
 TempDir::TempDir() {
@@ -37,7 +39,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path TempDir::write(const std::string& relative, const std::string& content) const {
-    auto file = path_ / relative;
+    auto file = path_ / FsPath(relative);  // UTF-8, also where the system's code page is another
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << content;

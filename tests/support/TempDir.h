@@ -14,7 +14,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
-    // Writes `content` to path()/relative, creating parent folders.
+    // Writes `content` to path()/relative (UTF-8), creating parent folders.
     std::filesystem::path write(const std::string& relative, const std::string& content) const;
 
 private:

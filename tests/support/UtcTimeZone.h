@@ -12,20 +12,27 @@ class UtcTimeZone {
 public:
     UtcTimeZone() {
         if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
+        Set("UTC0");  // a zone named UTC, 0 hours from it, as both C runtimes read TZ
     }
-    ~UtcTimeZone() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    ~UtcTimeZone() { Set(saved_ ? saved_->c_str() : nullptr); }
     UtcTimeZone(const UtcTimeZone&) = delete;
     UtcTimeZone& operator=(const UtcTimeZone&) = delete;
 
 private:
+    // Sets TZ (or removes it, given null) and has the C runtime read it again.
+    static void Set(const char* value) {
+#ifdef _WIN32
+        _putenv_s("TZ", value ? value : "");  // an empty value removes it
+        _tzset();
+#else
+        if (value)
+            setenv("TZ", value, 1);
+        else
+            unsetenv("TZ");
+        tzset();
+#endif
+    }
+
     std::optional<std::string> saved_;
 };
 
