@@ -41,8 +41,8 @@ std::string ParentOf(const std::string& path) {
 }
 
 std::string FileNameOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto separator = std::find_if(path.rbegin(), path.rend(), IsPathSeparator);
+    return std::string(separator.base(), path.end());
 }
 
 }  // namespace
