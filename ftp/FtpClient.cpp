@@ -350,6 +350,14 @@ FtpClient::ActiveOutcome FtpClient::tryActive(const Request& request, Sink& sink
             continue;
         }
         if (late.is({425, 426})) return ActiveOutcome::PassiveHere;
+        if (late.is({226, 250})) {
+            // The host has sent everything and said so before its connection was noticed here:
+            // the connection waits in the listener's queue.
+            auto data = listener.accept(Clock::now() + limits_.dataConnectTimeout);
+            if (!data) throw Error("Cannot accept the data connection: Accept timed out.");
+            receive(std::move(*data), sink, std::move(late));
+            return ActiveOutcome::Done;
+        }
         if (!late.preliminary()) throw ReplyError(late);
     }
 }
@@ -381,7 +389,7 @@ net::SyncSocket FtpClient::openPassive() {
     return data;
 }
 
-void FtpClient::receive(net::SyncSocket data, Sink& sink) {
+void FtpClient::receive(net::SyncSocket data, Sink& sink, std::optional<Reply> finished) {
     {
         std::lock_guard lock(dataMutex_);
         data_ = &data;
@@ -433,7 +441,7 @@ void FtpClient::receive(net::SyncSocket data, Sink& sink) {
         if (events_.end) events_.end();
         // The host still answers the transfer; read that answer so the next command is in step.
         try {
-            if (!abortRequested_ && !cancelRequested_) finalReply();
+            if (!abortRequested_ && !cancelRequested_ && !finished) finalReply();
         } catch (...) {
         }
         if (abortRequested_) finishAborted();
@@ -443,7 +451,7 @@ void FtpClient::receive(net::SyncSocket data, Sink& sink) {
     if (events_.end) events_.end();
     if (cancelRequested_) throw Cancelled();
     if (abortRequested_) finishAborted();
-    Reply done = finalReply();
+    Reply done = finished ? std::move(*finished) : finalReply();
     if (!done.is({226, 225, 250})) throw ReplyError(done);
 }
 

@@ -137,7 +137,9 @@ private:
     ActiveOutcome tryActive(const Request& request, Sink& sink);
     void runPassive(const Request& request, Sink& sink);
     net::SyncSocket openPassive();
-    void receive(net::SyncSocket data, Sink& sink);
+    // Reads the data connection to its end into `sink`, then the transfer's final reply unless
+    // it has come already (`finished`).
+    void receive(net::SyncSocket data, Sink& sink, std::optional<ftpclient::Reply> finished = std::nullopt);
     void finishAborted();
     void drainAfterAbor();
 

@@ -31,6 +31,9 @@ struct FakeFtpOptions {
     bool stuckConnecting = false;
     bool rest = true;           // REST answered 350 (else 502)
     bool connectAtPort = false;  // the data connection is made as soon as PORT names it, before any request
+    // In active mode the final reply comes before the data connection: what a client sees when it
+    // notices the host's connection only after the host has finished and replied.
+    bool finalReplyFirst = false;
     bool epsv = true;           // EPSV answered 229 (else 500)
     bool pasv = true;           // PASV answered 227 (else 500)
     bool answerAbor = true;
@@ -207,6 +210,12 @@ private:
                     continue;
                 }
                 Reply(control, "150 Opening data connection.");
+                const std::string finalReply = verb == "RETR" ? options_.retrFinalReply : "226 Transfer complete.";
+                const bool replyFirst = options_.finalReplyFirst && !passive && !early;
+                if (replyFirst) {
+                    Reply(control, finalReply);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reply surely first
+                }
                 TestSocket data = std::exchange(early, TestSocket());
                 if (data) {
                 } else if (passive) {
@@ -224,7 +233,7 @@ private:
                 }
                 SendData(data, content);
                 data.close();
-                Reply(control, verb == "RETR" ? options_.retrFinalReply : "226 Transfer complete.");
+                if (!replyFirst) Reply(control, finalReply);
             } else if (verb == "ABOR") {
                 if (!options_.answerAbor) continue;
                 if (pendingTransfer) {

@@ -183,6 +183,20 @@ TEST(ClientEngine, FailedTransfersStillEndTheirWorkAndKeepTheConnectionInStep) {
     EXPECT_EQ(ftp.size("a.zip"), 3);  // the transfer's own reply was read, replies stay in step
 }
 
+TEST(ClientEngine, AFinalReplySeenBeforeTheDataConnectionStillGetsTheData) {
+    test::TempDir dir;
+    const std::string content(100000, 'd');
+    FakeFtpServer host({.files = {{"a.zip", content}}, .finalReplyFirst = true});
+    FtpClient ftp;
+    Aim(ftp, host);
+    ftp.connect();
+    ftp.login();
+    const auto target = dir.path() / "a.zip";
+    ftp.get("a.zip", target.string());
+    EXPECT_EQ(test::ReadFile(target), content);
+    EXPECT_EQ(ftp.size("a.zip"), static_cast<std::int64_t>(content.size())) << "replies stay in step";
+}
+
 TEST(ClientEngine, BadFinalReplyFailsAfterTheData) {
     test::TempDir dir;
     FakeFtpServer host({.files = {{"a.zip", "abc"}}, .retrFinalReply = "451 Local error."});
