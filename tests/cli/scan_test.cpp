@@ -7,6 +7,7 @@
 #endif
 
 #include "tests/support/Process.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/TempDir.h"
 #include "util/Errors.h"
 
@@ -65,12 +66,8 @@ TEST(ScanCommand, GuardsAndFailuresGoToStandardErrorWithStatusOne) {
 #ifdef _WIN32
     // No FIFOs on Windows: a file that another process holds without sharing cannot be read either.
     game.write("AddOns/stuck.bisign", "");
-    const HANDLE held = CreateFileW(stuck.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const struct Closer {
-        HANDLE handle;
-        ~Closer() { CloseHandle(handle); }
-    } closer{held};
+    const test::HeldFile held(stuck);
+    ASSERT_TRUE(held.held());
     const std::string stuckText = SystemErrorText(ERROR_SHARING_VIOLATION);
 #else
     ASSERT_EQ(::mkfifo(stuck.c_str(), 0644), 0);

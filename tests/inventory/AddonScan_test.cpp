@@ -12,6 +12,7 @@
 
 #include "inventory/AddonFiles.h"
 #include "tests/inventory/RecordingFrontend.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/TempDir.h"
 #include "util/Errors.h"
 #include "util/FileMD5.h"
@@ -263,12 +264,8 @@ TEST_F(AddonScan, AFileThatCannotBeOpenedEndsTheScanOnItsRow) {
         const fs::path bad = root.path() / "bad.bisign";
 #ifdef _WIN32
         root.write("bad.bisign", "");
-        const HANDLE held = CreateFileW(bad.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        const struct Closer {
-            HANDLE handle;
-            ~Closer() { CloseHandle(handle); }
-        } closer{held};
+        const test::HeldFile held(bad);
+        ASSERT_TRUE(held.held());
 #else
         if (std::string_view(kind) == "pipe")
             ASSERT_EQ(::mkfifo(bad.c_str(), 0644), 0);

@@ -39,25 +39,29 @@ std::string Slurp(const std::string& file) {
     return s.str();
 }
 
+// A child in a process group of its own, in `workdir` when one is named, with its standard
+// input, output and error on those files.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& workdir, const std::string& in,
+            const std::string& out, const std::string& err) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
+    dup2(open(in.c_str(), O_RDONLY), 0);
+    dup2(open(out.c_str(), O_WRONLY), 1);
+    dup2(open(err.c_str(), O_WRONLY), 2);
+    setpgid(0, 0);
+    auto args = Argv(argv);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 }  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const std::string& workdir, std::chrono::seconds timeout,
               const std::string& input) {
     std::string outFile = TempName(), errFile = TempName(), inFile = TempName();
     { std::ofstream(inFile, std::ios::binary) << input; }
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-        int in = open(inFile.c_str(), O_RDONLY), out = open(outFile.c_str(), O_WRONLY),
-            err = open(errFile.c_str(), O_WRONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setpgid(0, 0);
-        auto args = Argv(argv);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    const pid_t pid = Spawn(argv, workdir, inFile, outFile, errFile);
     RunResult result;
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -84,19 +88,7 @@ RunResult Run(const std::vector<std::string>& argv, const std::string& workdir, 
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::string& workdir) {
     outFile_ = TempName();
-    pid_ = fork();
-    if (pid_ == 0) {
-        if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(127);
-        int out = open(outFile_.c_str(), O_WRONLY);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        setpgid(0, 0);
-        auto args = Argv(argv);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    pid_ = Spawn(argv, workdir, "/dev/null", outFile_, outFile_);
 }
 
 bool BackgroundProcess::running() {
