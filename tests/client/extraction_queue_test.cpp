@@ -61,7 +61,9 @@ TEST_F(ExtractionQueueTest, KeysStandForTheFilesAsTheyLandedAndFailuresKeepTheir
     }
 
     // Every file written whole is keyed as it stands; the later archive wins the shared file.
-    EXPECT_EQ(done.keys, (WrittenKeys{{"/AddOns/a.pbo", KeyOf("first a")}, {"/AddOns/shared.pbo", KeyOf("newer shared")}}));
+    // Keyed by the file's identity (letter case is no difference on Windows).
+    EXPECT_EQ(done.keys, (WrittenKeys{{WrittenKeyPath({"AddOns", "a.pbo"}), KeyOf("first a")},
+                                      {WrittenKeyPath({"AddOns", "shared.pbo"}), KeyOf("newer shared")}}));
     for (const auto& [path, key] : done.keys) EXPECT_EQ(FileMD5Hex((extract.string() + path)), key) << path;
     EXPECT_EQ(ReadFile(extract / "AddOns/shared.pbo"), "newer shared");
     EXPECT_EQ(ReadFile(extract / "AddOns/d.pbo"), "the player's copy");
