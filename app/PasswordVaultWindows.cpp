@@ -21,7 +21,7 @@ struct LocalFreeBlob {
 };
 using OwnedBlob = std::unique_ptr<BYTE, LocalFreeBlob>;
 
-// Told apart from other programs' protected data that happens to be pasted in.
+// The label the platform keeps with each sealed password.
 constexpr wchar_t kDescription[] = L"quorvel password";
 
 }  // namespace
