@@ -82,10 +82,13 @@ constexpr std::array kCommands{
     CommandHelp{"sync", "HOST", "fetch and unpack every addon a host has and the player lacks",
                 "Runs the player's steps in a row from the folder that holds the player's addonlistfile.dat: "
                 "loads that list, connects to HOST and logs in, fetches the host's server list, downloads every "
-                "archive the player lacks and unpacks it into the extract folder. The client log is printed as "
-                "it grows.\n\n"
+                "archive the player lacks and unpacks it into the extract folder, then checks every addon file "
+                "against the host's key. The client log is printed as it grows; a summary line ends it.\n\n"
                 "Active data connections come first; when the host cannot reach the player, the transfer is "
-                "retried in passive mode. The first step that fails ends the command with exit status 1.",
+                "retried in passive mode, and that host is remembered as passive. A failing connection or "
+                "server list ends the command with exit status 1. Past that, an item that fails is named with "
+                "its cause on standard error and the others go on; the exit status is 0 only when every item "
+                "arrived and verified, and a rerun fetches only what is still missing.",
                 kSyncOptions},
 };
 
