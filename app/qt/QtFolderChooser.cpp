@@ -1,7 +1,6 @@
 #include "app/qt/QtFolderChooser.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 
 namespace quorvel {
@@ -45,12 +44,8 @@ QString SelectDirectoryDialog::chosenFolder() const {
 }
 
 void SelectDirectoryDialog::accept() {
-    const QString folder = chosenFolder();
-    if (!QFileInfo(folder).isDir()) {
-        if (!confirm_("The specified directory does not exist. Create it?")) return;
-        QDir().mkpath(folder);  // success is not reported; the caller gets the path either way
-    }
-    QDialog::accept();
+    const auto confirm = [this](const std::string& question) { return confirm_(QString::fromStdString(question)); };
+    if (AcceptChosenFolder(chosenFolder().toStdString(), confirm)) QDialog::accept();
 }
 
 }  // namespace quorvel

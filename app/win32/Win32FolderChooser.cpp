@@ -1,6 +1,5 @@
 #include "app/win32/Win32FolderChooser.h"
 
-#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <optional>
@@ -13,7 +12,6 @@ namespace quorvel::win32 {
 namespace {
 
 constexpr char kSelectTitle[] = "Select Directory";
-constexpr char kCreateQuestion[] = "The specified directory does not exist. Create it?";
 
 // One reference to a COM object, released when it goes away.
 template <class T>
@@ -79,14 +77,6 @@ std::optional<std::string> AskForFolder(HWND owner, const std::string& title, co
 }
 
 }  // namespace
-
-bool AcceptChosenFolder(const std::string& folder, const std::function<bool(const std::string& question)>& confirm) {
-    if (DirectoryExists(folder)) return true;
-    if (!confirm(kCreateQuestion)) return false;
-    // Success is not reported; the caller gets the folder either way, as it was named.
-    SHCreateDirectoryExW(nullptr, win::Widen(folder).c_str(), nullptr);
-    return true;
-}
 
 std::string Win32FolderChooser::browseForFolder(const std::string& title) {
     return AskForFolder(owner_, title, {}, false).value_or(std::string());

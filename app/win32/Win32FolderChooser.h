@@ -2,7 +2,6 @@
 // The folder choosers of the Win32 window: the platform's folder dialog.
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "app/logic/FolderChooser.h"
@@ -19,9 +18,5 @@ private:
     HWND owner_;
 };
 
-// A folder named in the chooser: one that exists is taken as it stands; one that does not is
-// created with its parents once `confirm` has said yes to "The specified directory does not
-// exist. Create it?". False when the user said no (the chooser then stays open).
-bool AcceptChosenFolder(const std::string& folder, const std::function<bool(const std::string& question)>& confirm);
 
 }  // namespace quorvel::win32

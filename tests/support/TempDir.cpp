@@ -40,11 +40,15 @@ TempDir::~TempDir() {
 
 std::filesystem::path TempDir::write(const std::string& relative, const std::string& content) const {
     auto file = path_ / FsPath(relative);  // UTF-8, also where the system's code page is another
+    WriteFile(file, content);
+    return file;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& content) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << content;
     if (!out) throw std::runtime_error("cannot write " + file.string());
-    return file;
 }
 
 std::string ReadFile(const std::filesystem::path& file) {

@@ -22,5 +22,7 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& file);
+// Writes `content` to `file`, creating its parent folders.
+void WriteFile(const std::filesystem::path& file, const std::string& content);
 
 }  // namespace quorvel::test

@@ -27,7 +27,9 @@
 #include "app/win32/Win32Form.h"
 #include "inventory/ListFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/windows/ListViewText.h"
 #include "tests/windows/WindowPicture.h"
+#include "util/FsPath.h"
 #include "util/IniFile.h"
 #include "util/platform/windows/WinText.h"
 
@@ -35,16 +37,6 @@ namespace quorvel::win32 {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-void Write(const fs::path& file, const std::string& content) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-}
 
 // The folder choosers answer as the user would, in turn; a folder typed that does not exist is
 // made after the user's yes, as the platform's chooser does.
@@ -74,7 +66,7 @@ private:
 class User {
 public:
     explicit User(const fs::path& settings)
-        : form(GetModuleHandleW(nullptr), Utf8(settings), std::make_unique<ScriptedChooser>(browse, select)) {
+        : form(GetModuleHandleW(nullptr), Utf8Of(settings), std::make_unique<ScriptedChooser>(browse, select)) {
         form.shell().setPresenter([this](MessageKind, const std::string& text) { messages.push_back(text); });
         ShowWindow(form.window().handle(), SW_SHOWNOACTIVATE);
     }
@@ -84,16 +76,8 @@ public:
         SetWindowTextW(control(field), win::Widen(text).c_str());
     }
     std::string text(std::string_view name) { return TextOf(control(name)); }
-    int rows(std::string_view list) { return static_cast<int>(SendMessageW(control(list), LVM_GETITEMCOUNT, 0, 0)); }
-    std::string cell(std::string_view list, int row, int column) {
-        wchar_t buffer[512] = {};
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = buffer;
-        item.cchTextMax = 512;
-        SendMessageW(control(list), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-        return win::Narrow(buffer);
-    }
+    int rows(std::string_view list) { return test::ListRows(control(list)); }
+    std::string cell(std::string_view list, int row, int column) { return test::ListCellText(control(list), row, column); }
     void tickAll(std::string_view list) {
         LVITEMW state{};
         state.stateMask = LVIS_STATEIMAGEMASK;
@@ -169,7 +153,7 @@ void PicturesAndPlaces(MainWindow& window, const fs::path& folder) {
     for (const layout::Sheet& page : layout::Pages()) {
         window.showPage(page.page);
         test::LetPaint(300);
-        test::SavePicture(window.handle(), Utf8(folder / ("win32-journey-" + std::string(page.name) + ".png")));
+        test::SavePicture(window.handle(), Utf8Of(folder / ("win32-journey-" + std::string(page.name) + ".png")));
     }
     const auto places = Places(window);
     std::ofstream out(folder / "win32-places.txt");
@@ -208,8 +192,8 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
         {"@Мод/addons/ä ö.pbo", "charlie"},
         {"keys/k.bikey", "kilo"},
     };
-    Write(game / "arma2.exe", "game");
-    for (const auto& [path, content] : addons) Write(game / fs::path(win::Widen(path)), content);
+    test::WriteFile(game / "arma2.exe", "game");
+    for (const auto& [path, content] : addons) test::WriteFile(game / fs::path(win::Widen(path)), content);
     for (const fs::path& folder : {work, root / "host", root / "player"}) fs::create_directories(folder);
     const fs::path before = fs::current_path();
     fs::current_path(work);  // where the list is saved
@@ -217,9 +201,9 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
     {
         User host(root / "host/quorvel.ini");
         // Choose the game folder and scan it.
-        host.browse = {Utf8(game)};
+        host.browse = {Utf8Of(game)};
         host.click("Button1");
-        EXPECT_EQ(host.text("edSelected"), Utf8(game));
+        EXPECT_EQ(host.text("edSelected"), Utf8Of(game));
         host.click("Button2");
         EXPECT_EQ(host.takeMessages(), std::vector<std::string>{"All files have been listed !"});
         ASSERT_EQ(host.rows("StringGrid1"), static_cast<int>(addons.size()));
@@ -231,15 +215,15 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
         // Save the list: one record per row of the table, in the current folder.
         host.click("Button4");
         EXPECT_EQ(host.takeMessages(), std::vector<std::string>{"File has been saved"});
-        const auto saved = ReadListFile(Utf8(work / kLocalListFile));
+        const auto saved = ReadListFile(Utf8Of(work / kLocalListFile));
         ASSERT_GE(saved.size(), addons.size());
         for (std::size_t i = 0; i < addons.size(); ++i) EXPECT_EQ(saved[i].AddonName, shown[i]);
 
         // Choose the upload folder, pack every addon and start the server.
         host.tickAll("CheckListBox2");
-        host.select = {Utf8(upload)};
+        host.select = {Utf8Of(upload)};
         host.click("Button8");
-        EXPECT_EQ(host.text("Edit4"), Utf8(upload));
+        EXPECT_EQ(host.text("Edit4"), Utf8Of(upload));
         host.click("Button11");
         EXPECT_EQ(host.takeMessages(), (std::vector<std::string>{"All files packed and moved to the upload folder !",
                                                                  "The serverlist File has been saved to the upload folder"}));
@@ -254,12 +238,12 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
         // A player's window, over a game folder that holds one of the addons, connects and
         // retrieves the server list; the other addons are missing.
         {
-            Write(root / "player/game/arma2.exe", "game");
-            Write(root / "player/game/AddOns/a.pbo", "alpha");
+            test::WriteFile(root / "player/game/arma2.exe", "game");
+            test::WriteFile(root / "player/game/AddOns/a.pbo", "alpha");
             User player(root / "player/quorvel.ini");
-            player.type("edSelected", Utf8(root / "player/game"));
+            player.type("edSelected", Utf8Of(root / "player/game"));
             player.click("Button2");
-            player.select = {Utf8(root / "player/download")};
+            player.select = {Utf8Of(root / "player/download")};
             player.click("Button15");
             player.type("Edit3", std::to_string(port));
             player.click("Button5");
@@ -288,8 +272,8 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
         SendMessageW(host.form.window().handle(), WM_CLOSE, 0, 0);
         test::LetPaint(100);
         EXPECT_EQ(host.form.window().handle(), nullptr);
-        const IniFile settings = IniFile::Load(Utf8(root / "host/quorvel.ini"));
-        EXPECT_EQ(settings.read("UploadPath", "upLast"), Utf8(upload));
+        const IniFile settings = IniFile::Load(Utf8Of(root / "host/quorvel.ini"));
+        EXPECT_EQ(settings.read("UploadPath", "upLast"), Utf8Of(upload));
         EXPECT_EQ(settings.read("serverport", "serverportLast"), std::to_string(port));
         EXPECT_EQ(settings.read("serverpassword", "serverpasswordLast").value_or("").rfind("qvw1:", 0), 0u);
     }
@@ -300,10 +284,10 @@ TEST_F(Win32Journey, HostScansPacksAndServesAndThePlayerRetrievesTheList) {
 // window hides, the scan stops without its message, and the window goes once the scan returned.
 TEST_F(Win32Journey, ClosingDuringAScanEndsTheScanThenTheWindow) {
     const test::TempDir dir;
-    Write(dir.path() / "game/arma2.exe", "game");
-    for (int i = 0; i < 300; ++i) Write(dir.path() / "game/AddOns" / ("a" + std::to_string(i) + ".pbo"), std::to_string(i));
+    test::WriteFile(dir.path() / "game/arma2.exe", "game");
+    for (int i = 0; i < 300; ++i) test::WriteFile(dir.path() / "game/AddOns" / ("a" + std::to_string(i) + ".pbo"), std::to_string(i));
     User user(dir.path() / "quorvel.ini");
-    user.type("edSelected", Utf8(dir.path() / "game"));
+    user.type("edSelected", Utf8Of(dir.path() / "game"));
     // The close waits in the queue; the scan's own loop, which keeps the window going while the
     // files are read, is the first to handle it.
     PostMessageW(user.form.window().handle(), WM_CLOSE, 0, 0);

@@ -17,17 +17,13 @@
 #include "util/FileMD5.h"
 #include "util/FileOps.h"
 #include "util/IniFile.h"
+#include "util/FsPath.h"
 #include "util/Paths.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 std::vector<std::string> Names(const std::string& pattern, std::uint32_t mask) {
     std::vector<std::string> names;
@@ -53,7 +49,7 @@ TEST(WindowsPaths, NamesOutsideAsciiAreListedHashedAndSized) {
     const fs::path file = folder / fs::path(u8"ünï_コード.pbo");
     { std::ofstream(file, std::ios::binary) << "abc"; }
 
-    const std::string utf8Folder = Utf8(folder), utf8File = Utf8(file);
+    const std::string utf8Folder = Utf8Of(folder), utf8File = Utf8Of(file);
     EXPECT_EQ(Names(JoinPath(utf8Folder, "*.pbo"), kFiles), std::vector<std::string>{"ünï_コード.pbo"});
     EXPECT_EQ(FileMD5Hex(utf8File), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(FileSizeOf(utf8File), 3);
@@ -70,7 +66,7 @@ TEST(WindowsPaths, APatternWithForwardSlashesSearchesTheSameFolder) {
     test::TempDir dir;
     dir.write("sub/a.pbo", "1");
     dir.write("sub/b.txt", "2");
-    std::string slashed = Utf8(dir.path() / "sub");
+    std::string slashed = Utf8Of(dir.path() / "sub");
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     EXPECT_EQ(Names(slashed + "/*.pbo", kFiles), std::vector<std::string>{"a.pbo"});
 }
@@ -200,7 +196,7 @@ TEST(WindowsAttributes, AReadOnlyFileIsReplacedAndRemoved) {
 
 TEST(WindowsSettings, SavingReplacesTheOlderFileButNotAReadOnlyOne) {
     test::TempDir dir;
-    const std::string path = Utf8(dir.path() / fs::path(u8"réglages.ini"));
+    const std::string path = Utf8Of(dir.path() / fs::path(u8"réglages.ini"));
     IniFile first;
     first.write("Main", "Folder", "C:\\Spiele\\Arma 2");
     first.save(path);

@@ -12,22 +12,13 @@
 #include "host/ZipWriter.h"
 #include "tests/support/TempDir.h"
 #include "util/Errors.h"
+#include "util/FsPath.h"
 #include "util/Paths.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-void Put(const fs::path& file, const std::string& content) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-}
 
 // Entry name → content, read back with libzip.
 std::map<std::string, std::string> Entries(const std::string& archive) {
@@ -53,13 +44,13 @@ std::map<std::string, std::string> Entries(const std::string& archive) {
 TEST(WindowsPacking, FilesInNestedFoldersAndNamesOutsideAsciiReachTheArchive) {
     test::TempDir dir;
     const fs::path game = dir.path() / fs::path(u8"Jeux ü");
-    Put(game / "@mod" / "addons" / fs::path(u8"größe.pbo"), "deep");
-    Put(game / "@mod" / "addons" / "sub" / "more" / fs::path(u8"GRÖßE.pbo"), "deeper");
-    Put(game / "@other" / fs::path(u8"größe.pbo"), "other");
-    Put(game / "plain.pbo", "top");
+    test::WriteFile(game / "@mod" / "addons" / fs::path(u8"größe.pbo"), "deep");
+    test::WriteFile(game / "@mod" / "addons" / "sub" / "more" / fs::path(u8"GRÖßE.pbo"), "deeper");
+    test::WriteFile(game / "@other" / fs::path(u8"größe.pbo"), "other");
+    test::WriteFile(game / "plain.pbo", "top");
 
-    const AddonFileIndex index(Utf8(game));
-    const auto inputs = index.filesNamed(Utf8(fs::path(u8"größe.pbo")));
+    const AddonFileIndex index(Utf8Of(game));
+    const auto inputs = index.filesNamed(Utf8Of(fs::path(u8"größe.pbo")));
     std::vector<std::string> names;
     for (const auto& input : inputs) names.push_back(input.entryName);
     std::sort(names.begin(), names.end());
@@ -68,7 +59,7 @@ TEST(WindowsPacking, FilesInNestedFoldersAndNamesOutsideAsciiReachTheArchive) {
 
     const fs::path upload = dir.path() / fs::path(u8"Hochladen ä");
     fs::create_directories(upload);
-    const std::string archive = JoinPath(Utf8(upload), "größe.pbo.zip");
+    const std::string archive = JoinPath(Utf8Of(upload), "größe.pbo.zip");
     WriteZipArchive(archive, inputs);
     EXPECT_EQ(Entries(archive),
               (std::map<std::string, std::string>{{"@mod/addons/größe.pbo", "deep"}, {"@other/größe.pbo", "other"}}));
@@ -78,9 +69,9 @@ TEST(WindowsPacking, FilesInNestedFoldersAndNamesOutsideAsciiReachTheArchive) {
 // archive of that name; nothing else is left in the folder or above it, and the archive is not hidden.
 TEST(WindowsPacking, AnArchiveReplacesAnOlderOneAndLeavesNoTemporary) {
     test::TempDir dir;
-    Put(dir.path() / "game" / "a.pbo", "new contents");
+    test::WriteFile(dir.path() / "game" / "a.pbo", "new contents");
     const fs::path upload = dir.path() / "upload";
-    Put(upload / "a.pbo.zip", "an older archive");
+    test::WriteFile(upload / "a.pbo.zip", "an older archive");
     const std::string archive = JoinPath(upload.string(), "a.pbo.zip");
 
     const AddonFileIndex index((dir.path() / "game").string());

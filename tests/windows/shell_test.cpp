@@ -18,6 +18,7 @@
 #include "app/win32/Win32FolderChooser.h"
 #include "app/win32/Win32Shell.h"
 #include "tests/support/TempDir.h"
+#include "tests/windows/ListViewText.h"
 #include "util/Paths.h"
 #include "util/platform/windows/WinText.h"
 
@@ -247,15 +248,7 @@ TEST_F(Win32ShellTest, GridsShowTheirRowsAndHeader) {
     grid.setCell(1, 0, "Key");
     GridView& view = shell.addView<GridView>("StringGrid1", grid);
     HWND list = window.control("StringGrid1");
-    const auto cell = [&](int row, int column) {
-        wchar_t buffer[256] = {};
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = buffer;
-        item.cchTextMax = 256;
-        SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-        return win::Narrow(buffer);
-    };
+    const auto cell = [&](int row, int column) { return test::ListCellText(list, row, column); };
     const auto header = [&](int column) {
         wchar_t buffer[256] = {};
         LVCOLUMNW lc{};
@@ -265,7 +258,7 @@ TEST_F(Win32ShellTest, GridsShowTheirRowsAndHeader) {
         SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&lc));
         return win::Narrow(buffer);
     };
-    const auto rows = [&] { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); };
+    const auto rows = [&] { return test::ListRows(list); };
     const auto headerShown = [&] { return (GetWindowLongW(list, GWL_STYLE) & LVS_NOCOLUMNHEADER) == 0; };
 
     EXPECT_EQ(rows(), 1);  // RowCount 2: the header and one empty row

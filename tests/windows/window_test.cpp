@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/layout/WindowLayout.h"
+#include "app/win32/Win32Views.h"
 #include "app/win32/Win32Window.h"
 #include "tests/windows/WindowPicture.h"
 #include "util/platform/windows/WinText.h"
@@ -28,11 +29,6 @@ protected:
 
     int scaled(int pixels) const { return MulDiv(pixels, window.dpi(), 96); }
 
-    static std::string TextOf(HWND hwnd) {
-        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-        return win::Narrow(text);
-    }
     // Where `hwnd` sits inside its parent, in pixels.
     static RECT PlaceOf(HWND hwnd) {
         RECT r{};
